@@ -1,0 +1,30 @@
+#pragma once
+// Profile (initialisation) files: "[section]" lines and "key=value" lines.
+// Section and key names match without regard to ASCII case; values are
+// byte texts (the program keeps them UTF-8).
+
+#include <cstdint>
+
+namespace win32 {
+
+using DWORD = std::uint32_t;
+
+// Copies the value of key in section of the file at path into buffer, at most
+// size - 1 bytes followed by a NUL, and returns the number of bytes copied
+// (without the NUL). A missing file, section or key copies def instead (an
+// empty text when def is null). Blanks around the value are dropped, and so
+// is one pair of enclosing quotes. A null section or key yields def: listing
+// names is not supported. Nothing is copied when buffer is null or size is 0.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
+                               char* buffer, DWORD size, const char* path);
+
+// Stores value under key in section of the file at path, creating the file,
+// the section and the key when they are missing and replacing an existing
+// value; every other line of the file is kept as it stands. A null value
+// removes the key, a null key removes the whole section. Returns false when
+// the file cannot be read or written, or when a name or value would break
+// the line format (a line break, "=" in a key, "]" in a section name).
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* path);
+
+}  // namespace win32
