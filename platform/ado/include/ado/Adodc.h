@@ -11,6 +11,7 @@
 // SQL then holds a "?" for each).
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,12 +20,27 @@
 #include "com/Err.h"
 #include "com/Variant.h"
 
+// The record set's EOF keeps the name the windows use; the C library's EOF
+// macro would turn every use of it into "(-1)". Code that includes this
+// header and needs the C value writes std::char_traits<char>::eof().
+#ifdef EOF
+#undef EOF
+#endif
+
 namespace ado {
 
 using com::Variant;
 
 constexpr int adCmdText = 1;
+constexpr int adCmdTable = 2;  // RecordSource names a table or view
 constexpr int adAffectCurrent = 1;
+
+// Error numbers of this layer, beside those of com::err (3021 no current
+// row, 3709 the engine refused the command).
+constexpr long adErrInvalidArgument = 3001;     // bad bookmark, position or command type
+constexpr long adErrNotUpdatable = 3251;        // the record set or the field cannot be written
+constexpr long adErrItemNotFound = 3265;        // no field of that name or index
+constexpr long adErrNoTransaction = 3034;       // commit or rollback without BeginTrans
 
 class Connection;
 class Recordset;
@@ -66,7 +82,10 @@ class Recordset {
   // RecordCount()+1 past the last. Setting it moves there.
   long AbsolutePosition() const;
   void setAbsolutePosition(long position);
-  // A bookmark names the current row; assigning one moves back to it.
+  // A bookmark names the current row: a whole number, the row's 1-based
+  // place in the rows as loaded (added rows get the next numbers); deleting
+  // rows does not change the bookmarks of the others. Assigning one moves
+  // back to its row.
   Variant Bookmark() const;
   void setBookmark(const Variant& bookmark);
 
@@ -77,22 +96,37 @@ class Recordset {
   int FieldIndex(const std::string& name) const;  // -1 when unknown
 
   // Starts a new row; assign Fields, then Update inserts it into the source
-  // table or updatable view. Assigning a field of an existing row and then
-  // calling Update writes that row. CancelUpdate drops pending assignments.
+  // table or updatable view; the stored row (with the values the engine
+  // computed) is appended to the record set and becomes current. Assigning
+  // a field of an existing row and then calling Update writes that row.
+  // Moving off a row with pending assignments writes them first, as ADO
+  // does. A failed Update raises and drops the pending assignments.
+  // CancelUpdate drops pending assignments.
   void AddNew();
   void Update();
   void CancelUpdate();
   bool EditMode() const;
-  // Deletes the current row from the source; the current row then lies
-  // between its neighbours: MoveNext reaches the row after it.
+  // Deletes the current row from the source and from the record set; the
+  // current row then lies between its neighbours: MoveNext reaches the row
+  // after it, MovePrevious the row before it. Until that move its fields
+  // read as Null and writing them or taking its Bookmark raises 3021.
   void Delete(int affect = adAffectCurrent);
 
   // Cell access for grids and plain-data code (0-based row and column).
+  // cellText is the display text: dates as "mm/dd/yyyy", Null as "".
   Variant cell(long row, int column) const;
   std::string cellText(long row, int column) const;
+  // The kind of a cell without building a Variant: Null, Integer, Double,
+  // Date or String.
+  Variant::Type cellType(long row, int column) const;
 
-  // Observers: called after the rows were rebuilt (Refresh) or changed
-  // (insert, delete, update), and after every move of the current row.
+  // Whether AddNew, Update and Delete can write: the command was a SELECT
+  // over one table or one updatable view (one that exposes "_rowid").
+  bool Updatable() const;
+
+  // Observers: onReset after the rows were rebuilt (Refresh) or changed
+  // (insert, delete, update); onMove after every change of the current row
+  // (moves, and also after Refresh, AddNew, an insert and a delete).
   using Listener = std::function<void()>;
   int onReset(Listener l);
   int onMove(Listener l);
@@ -119,7 +153,9 @@ class Adodc {
   std::vector<Variant> Parameters;
 
   // Runs RecordSource and rebuilds the record set; the record set then
-  // stands on its first row (BOF and EOF when there is none).
+  // stands on its first row (BOF and EOF when there is none). Pending
+  // assignments are dropped. When the command fails, the error is raised and
+  // the record set is left empty, with no fields.
   void Refresh();
   ado::Recordset& Recordset();
 
@@ -146,8 +182,10 @@ std::string dataSourceOf(const std::string& connectionText);
 // whatever else the windows' texts use.
 std::string translateJet(const std::string& jetSql);
 
-// Opens (or returns the open) connection for a database file. Tests and the
-// start-up use it to reach the engine directly.
+// Opens (or returns the open) connection for a database file, which must
+// exist (database::ensureDatabase creates it). Tests and the start-up use it
+// to reach the engine directly: Connection::execute takes SQLite's own SQL,
+// not the Jet dialect.
 std::shared_ptr<Connection> openConnection(const std::string& path);
 // Forgets cached connections (the next openConnection reopens the file).
 void closeAllConnections();

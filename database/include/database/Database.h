@@ -1,0 +1,29 @@
+#pragma once
+// The database file "blood.mdb": its schema, its creation and checking at
+// start-up, and the backup copy.
+
+#include <string>
+
+namespace database {
+
+// Error numbers raised here (as com::RuntimeError).
+constexpr long ErrNotADatabase = 3343;   // the file is not a database this program can read
+constexpr long ErrMissingTables = 3078;  // the file lacks tables or the view the program needs
+constexpr long ErrCannotCreate = 3044;   // a new file could not be written
+
+// The SQL that creates a new database, with its starting rows.
+const std::string& schemaSql();
+
+// Makes sure path holds a usable database:
+// - a missing file is created with the schema and its one usernumber row;
+// - an existing file must be an SQLite database with the tables bloodpresure,
+//   savedata and Pateintdata and the view bloodpresure1; when it is not, a
+//   run-time error says so and the file is left exactly as it was;
+// - a missing usernumber table or row gets the default row.
+void ensureDatabase(const std::string& path);
+
+// Copies the database at from over the file to, through the engine's online
+// backup (a consistent copy even while the database is open).
+void backup(const std::string& from, const std::string& to);
+
+}  // namespace database

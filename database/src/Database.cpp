@@ -1,0 +1,182 @@
+#include "database/Database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "ado/Adodc.h"
+#include "com/Err.h"
+
+namespace database {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private handle: checking a file must neither create it nor leave a
+// shared connection behind.
+class Handle {
+ public:
+  Handle(const std::string& path, int flags) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+    } else {
+      sqlite3_busy_timeout(db_, 5000);
+    }
+  }
+  ~Handle() { sqlite3_close_v2(db_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  sqlite3* get() const { return db_; }
+  const std::string& error() const { return error_; }
+
+  // Runs sql; gives the engine's text on failure, "" on success.
+  std::string exec(const std::string& sql) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+    std::string text;
+    if (rc != SQLITE_OK) text = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return text;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string error_;
+};
+
+struct DefaultRow {
+  std::string ddl;                 // CREATE TABLE usernumber ...
+  std::vector<std::string> columns;
+  std::vector<sqlite3_int64> values;
+};
+
+// The usernumber table and its starting row, as the schema writes them.
+DefaultRow defaultUsernumber() {
+  Handle mem(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (const std::string e = mem.exec(schemaSql()); !e.empty())
+    com::raise(ErrCannotCreate, "The database schema does not apply: " + e);
+  DefaultRow row;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(mem.get(), "SELECT sql FROM sqlite_master WHERE name = 'usernumber'", -1, &st, nullptr);
+  if (sqlite3_step(st) == SQLITE_ROW) row.ddl = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(mem.get(), "SELECT * FROM usernumber", -1, &st, nullptr);
+  if (sqlite3_step(st) == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      row.columns.push_back(sqlite3_column_name(st, i));
+      row.values.push_back(sqlite3_column_int64(st, i));
+    }
+  sqlite3_finalize(st);
+  return row;
+}
+
+void create(const std::string& path) {
+  // Built beside the target and renamed into place, so a failure never
+  // leaves a half-made database that the next start would refuse.
+  const std::string part = path + ".new";
+  std::error_code ec;
+  fs::remove(part, ec);
+  std::string failure;
+  {
+    Handle db(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db.get()) {
+      failure = db.error();
+    } else if (std::string e = db.exec("BEGIN; " + schemaSql() + "\nCOMMIT;"); !e.empty()) {
+      failure = e;
+    }
+  }
+  if (failure.empty()) {
+    fs::rename(part, path, ec);
+    if (ec) failure = ec.message();
+  }
+  if (!failure.empty()) {
+    fs::remove(part, ec);
+    com::raise(ErrCannotCreate, "Cannot create the database '" + path + "': " + failure);
+  }
+}
+
+bool hasSqliteHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[16] = {};
+  in.read(header, sizeof header);
+  return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3\0", 16) == 0;
+}
+
+[[noreturn]] void notADatabase(const std::string& path, const std::string& why) {
+  com::raise(ErrNotADatabase, "The file '" + path + "' is not a readable database (" + why +
+                                  "). It was left as it is; move it away to start with a new database.");
+}
+
+}  // namespace
+
+void ensureDatabase(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    create(path);
+    return;
+  }
+  if (!fs::is_regular_file(path, ec)) notADatabase(path, "not a file");
+  if (!hasSqliteHeader(path)) notADatabase(path, "it does not start as an SQLite database");
+
+  Handle db(path, SQLITE_OPEN_READWRITE);
+  if (!db.get()) notADatabase(path, db.error());
+
+  // Read what the file holds; nothing is written before all checks passed.
+  std::set<std::string> tables, views;
+  {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name) FROM sqlite_master", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      (type == "view" ? views : tables).insert(name);
+      rc = SQLITE_OK;
+    }
+    const std::string text = sqlite3_errmsg(db.get());
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) notADatabase(path, text);
+  }
+  std::string missing;
+  for (const char* t : {"bloodpresure", "savedata", "pateintdata"})
+    if (!tables.count(t)) missing += std::string(missing.empty() ? "" : ", ") + "table " + t;
+  if (!views.count("bloodpresure1")) missing += std::string(missing.empty() ? "" : ", ") + "view bloodpresure1";
+  if (!missing.empty())
+    com::raise(ErrMissingTables, "The database '" + path + "' lacks " + missing +
+                                     ". It was left as it is; move it away to start with a new database.");
+
+  const bool hasTable = tables.count("usernumber") > 0;
+  bool hasRow = false;
+  if (hasTable) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT 1 FROM usernumber LIMIT 1", -1, &st, nullptr) == SQLITE_OK)
+      hasRow = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+  }
+  if (hasTable && hasRow) return;
+
+  const DefaultRow row = defaultUsernumber();
+  std::string sql = "BEGIN IMMEDIATE;\n";
+  if (!hasTable) sql += row.ddl + ";\n";
+  std::string names, values;
+  for (size_t i = 0; i < row.values.size(); ++i) {
+    names += (i ? ", \"" : "\"") + row.columns[i] + "\"";
+    values += (i ? ", " : "") + std::to_string(row.values[i]);
+  }
+  sql += "INSERT INTO usernumber (" + names + ") VALUES (" + values + ");\nCOMMIT;";
+  if (const std::string e = db.exec(sql); !e.empty()) {
+    db.exec("ROLLBACK");
+    com::raise(com::err::DatabaseError, "Cannot write the meter settings row into '" + path + "': " + e);
+  }
+}
+
+void backup(const std::string& from, const std::string& to) { ado::openConnection(from)->backupTo(to); }
+
+}  // namespace database

@@ -1,0 +1,259 @@
+#include "Engine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "com/Err.h"
+
+namespace ado {
+namespace detail {
+
+void raiseEngine(sqlite3* db, int rc) {
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (text.empty()) text = sqlite3_errstr(rc);
+  com::raise(com::err::DatabaseError, text);
+}
+
+Statement::Statement(sqlite3* db, const std::string& sql, std::string* tail) : db_(db) {
+  const char* rest = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &rest);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    raiseEngine(db, rc);
+  }
+  if (tail) *tail = rest ? std::string(rest) : std::string();
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+std::string storedDateText(com::DateValue d) {
+  const com::DateParts p = com::splitDate(d);
+  char buf[32];
+  if (p.hour || p.minute || p.second)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+  return buf;
+}
+
+void Statement::bind(int index, const Variant& v) {
+  int rc = SQLITE_OK;
+  using T = Variant::Type;
+  switch (v.type()) {
+    case T::Empty:
+    case T::Null:
+      rc = sqlite3_bind_null(stmt_, index);
+      break;
+    case T::Bool:
+      rc = sqlite3_bind_int64(stmt_, index, *v.boolIf() ? 1 : 0);
+      break;
+    case T::Integer:
+      rc = sqlite3_bind_int64(stmt_, index, *v.integerIf());
+      break;
+    case T::Double:
+      rc = sqlite3_bind_double(stmt_, index, *v.doubleIf());
+      break;
+    case T::Date: {
+      const std::string text = storedDateText(*v.dateIf());
+      rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case T::String: {
+      const std::string& s = *v.stringIf();
+      rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  if (rc != SQLITE_OK) raiseEngine(db_, rc);
+}
+
+void Statement::bindAll(const std::vector<Variant>& values, size_t first, int count) {
+  if (!stmt_) return;
+  const int marks = count >= 0 ? count : sqlite3_bind_parameter_count(stmt_);
+  if (first + static_cast<size_t>(marks) > values.size())
+    com::raise(com::err::DatabaseError, "No value given for one or more required parameters.");
+  for (int i = 0; i < marks; ++i) bind(i + 1, values[first + static_cast<size_t>(i)]);
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  raiseEngine(db_, rc);
+}
+
+void Statement::runToEnd() {
+  while (step()) {
+  }
+}
+
+SqliteConnection::SqliteConnection(const std::string& path) : path_(path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    com::raise(com::err::DatabaseError, "Could not find file '" + path + "'.");
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    com::raise(com::err::DatabaseError, "Cannot open '" + path + "': " + text);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  // Another program (or a second instance) holding the file waits a while
+  // instead of failing at once.
+  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_update_hook(db_, &SqliteConnection::updateHook, this);
+}
+
+SqliteConnection::~SqliteConnection() {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+}
+
+void SqliteConnection::updateHook(void* self, int op, const char*, const char*, sqlite3_int64 rowid) {
+  auto* c = static_cast<SqliteConnection*>(self);
+  if (c->capturing_ && op == SQLITE_INSERT && !c->captured_) c->captured_ = rowid;
+}
+
+void SqliteConnection::beginInsertCapture() {
+  capturing_ = true;
+  captured_.reset();
+}
+
+std::optional<int64_t> SqliteConnection::endInsertCapture() {
+  capturing_ = false;
+  auto r = captured_;
+  captured_.reset();
+  return r;
+}
+
+long SqliteConnection::execute(const std::string& sql, const std::vector<Variant>& parameters) {
+  std::string rest = sql;
+  size_t used = 0;
+  long changed = 0;
+  while (true) {
+    std::string tail;
+    Statement st(db_, rest, &tail);
+    if (st.empty()) {
+      if (tail.empty() || tail == rest) break;
+      rest = std::move(tail);
+      continue;
+    }
+    const int marks = sqlite3_bind_parameter_count(st.get());
+    st.bindAll(parameters, used, marks);
+    used += static_cast<size_t>(marks);
+    st.runToEnd();
+    if (!sqlite3_stmt_readonly(st.get())) changed += sqlite3_changes(db_);
+    if (tail.empty()) break;
+    rest = std::move(tail);
+  }
+  return changed;
+}
+
+void SqliteConnection::beginTrans() {
+  if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;  // the engine ended it after a failure
+  const std::string sql = depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT ado_trans_" + std::to_string(depth_ + 1);
+  execute(sql);
+  ++depth_;
+}
+
+void SqliteConnection::commitTrans() {
+  if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
+  if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
+  execute(depth_ == 1 ? std::string("COMMIT") : "RELEASE ado_trans_" + std::to_string(depth_));
+  --depth_;
+}
+
+void SqliteConnection::rollbackTrans() {
+  if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
+  if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
+  if (depth_ == 1) {
+    execute("ROLLBACK");
+  } else {
+    const std::string name = "ado_trans_" + std::to_string(depth_);
+    execute("ROLLBACK TO " + name + "; RELEASE " + name);
+  }
+  --depth_;
+}
+
+void SqliteConnection::backupTo(const std::string& path) { backupDatabase(db_, path); }
+
+void backupDatabase(sqlite3* src, const std::string& path) {
+  // Written beside the target and renamed over it, so the target is never
+  // a half-written copy.
+  const std::string part = path + ".part";
+  std::error_code ec;
+  std::filesystem::remove(part, ec);
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(part.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string failure;
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
+    if (!b) {
+      failure = sqlite3_errmsg(dest);
+    } else {
+      int tries = 0;
+      while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++tries > 50) break;
+        sqlite3_sleep(100);
+      }
+      sqlite3_backup_finish(b);
+      if (rc != SQLITE_DONE) failure = sqlite3_errstr(rc);
+    }
+  } else {
+    failure = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
+  }
+  sqlite3_close_v2(dest);
+  if (failure.empty()) {
+    std::filesystem::rename(part, path, ec);
+    if (ec) failure = ec.message();
+  }
+  if (!failure.empty()) {
+    std::filesystem::remove(part, ec);
+    com::raise(com::err::DatabaseError, "Cannot back up the database to '" + path + "': " + failure);
+  }
+}
+
+namespace {
+
+std::mutex registryMutex;
+std::map<std::string, std::shared_ptr<SqliteConnection>>& registry() {
+  static std::map<std::string, std::shared_ptr<SqliteConnection>> r;
+  return r;
+}
+
+std::string registryKey(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) p = path;
+  return p.lexically_normal().string();
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteConnection> openSqlite(const std::string& path) {
+  if (path.empty()) com::raise(com::err::DatabaseError, "The connection text names no Data Source.");
+  const std::string key = registryKey(path);
+  std::lock_guard<std::mutex> lock(registryMutex);
+  auto& r = registry();
+  auto it = r.find(key);
+  if (it != r.end()) return it->second;
+  auto c = std::make_shared<SqliteConnection>(key);
+  r.emplace(key, c);
+  return c;
+}
+
+}  // namespace detail
+
+std::shared_ptr<Connection> openConnection(const std::string& path) { return detail::openSqlite(path); }
+
+void closeAllConnections() {
+  std::lock_guard<std::mutex> lock(detail::registryMutex);
+  detail::registry().clear();
+}
+
+}  // namespace ado

@@ -1,0 +1,80 @@
+#pragma once
+// The SQLite side of the data controls: one connection per database file,
+// statements, value binding and the engine's errors as run-time errors.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ado/Adodc.h"
+
+namespace ado::detail {
+
+// Raises the engine's last error on db as a run-time error.
+[[noreturn]] void raiseEngine(sqlite3* db, int rc);
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  // Prepares the first statement of sql; *tail (when given) gets the rest.
+  Statement(sqlite3* db, const std::string& sql, std::string* tail = nullptr);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  sqlite3_stmt* get() const { return stmt_; }
+  bool empty() const { return stmt_ == nullptr; }  // only blanks or comments
+  void bind(int index, const Variant& value);       // 1-based
+  // Binds values to the marks in order; raises when there are too few.
+  void bindAll(const std::vector<Variant>& values, size_t first = 0, int count = -1);
+  bool step();  // true while a row is there; raises on failure
+  void runToEnd();
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Text that a date is stored as: "yyyy-mm-dd", with " hh:mm:ss" when it
+// has a time of day.
+std::string storedDateText(com::DateValue d);
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(const std::string& path);
+  ~SqliteConnection() override;
+
+  const std::string& path() const override { return path_; }
+  long execute(const std::string& sql, const std::vector<Variant>& parameters = {}) override;
+  void beginTrans() override;
+  void commitTrans() override;
+  void rollbackTrans() override;
+  bool inTransaction() const override { return depth_ > 0; }
+  void backupTo(const std::string& path) override;
+
+  sqlite3* db() const { return db_; }
+
+  // The first row inserted into any table while a statement ran (through a
+  // view's triggers too): how a row inserted through a view is found again.
+  void beginInsertCapture();
+  std::optional<int64_t> endInsertCapture();
+
+ private:
+  static void updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  int depth_ = 0;
+  bool capturing_ = false;
+  std::optional<int64_t> captured_;
+};
+
+std::shared_ptr<SqliteConnection> openSqlite(const std::string& path);
+
+// Copies the main database of src into a new file at path (replacing it).
+void backupDatabase(sqlite3* src, const std::string& path);
+
+}  // namespace ado::detail

@@ -1,0 +1,57 @@
+#pragma once
+// Lexing of SQL texts: enough to translate the Jet dialect outside string
+// literals and to recognise a single-source SELECT, whose rows can then be
+// written back.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado::jet {
+
+enum class TokenKind {
+  Space,         // blanks and comments
+  Word,          // bare name or keyword
+  QuotedName,    // `name`, [name] or "name" (after translation only)
+  String,        // 'text'
+  JetString,     // "text": a string literal in Jet
+  DateLiteral,   // #mm/dd/yyyy#
+  Number,
+  Parameter,     // ?, ?NNN, :name, @name, $name
+  Punct,
+};
+
+struct Token {
+  TokenKind kind;
+  size_t begin;  // byte offsets into the text
+  size_t end;
+};
+
+// Splits a text into tokens; an unterminated literal or name runs to the end.
+std::vector<Token> tokenize(std::string_view sql, bool jet);
+
+// Case-insensitive (ASCII) equality.
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+// The name a Word or QuotedName token stands for, without its quotes.
+std::string nameOf(std::string_view sql, const Token& t);
+
+// SQL text quoting of a name for generated statements: "name".
+std::string quoteName(std::string_view name);
+
+// The parts of a SELECT over exactly one table or view (no join, grouping,
+// DISTINCT, compound or aggregate), found in the already translated text.
+struct SelectShape {
+  bool simple = false;
+  size_t fromPos = 0;          // offset of the FROM keyword
+  size_t selectListBegin = 0;  // after SELECT
+  std::string source;          // table or view name as written
+  std::string qualifier;       // alias, or the source name
+  size_t fromEnd = 0;          // end of "FROM source [alias]"
+  int selectListParameters = 0;  // "?" marks before FROM
+};
+
+SelectShape analyseSelect(std::string_view sql);
+
+}  // namespace ado::jet

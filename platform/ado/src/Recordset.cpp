@@ -1,0 +1,698 @@
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "JetSql.h"
+#include "RecordsetImpl.h"
+#include "com/Err.h"
+
+namespace ado {
+namespace {
+
+[[noreturn]] void noCurrentRecord() {
+  com::raise(com::err::NoCurrentRecord,
+             "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+             "current record.");
+}
+
+[[noreturn]] void notUpdatable(const std::string& what) { com::raise(adErrNotUpdatable, what); }
+
+bool isDateType(const char* decl) {
+  if (!decl) return false;
+  return jet::equalsNoCase(decl, "DATE") || jet::equalsNoCase(decl, "DATETIME");
+}
+
+int digits(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// "yyyy-mm-dd", optionally followed by " hh:mm" or " hh:mm:ss".
+bool parseStoredDate(std::string_view s, com::DateValue& out) {
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
+  const int y = digits(s.data(), 4), m = digits(s.data() + 5, 2), d = digits(s.data() + 8, 2);
+  if (y < 0 || m < 0 || d < 0 || !com::isValidCalendarDate(y, m, d)) return false;
+  int hh = 0, mm = 0, ss = 0;
+  if (s.size() > 10) {
+    if ((s.size() != 16 && s.size() != 19) || (s[10] != ' ' && s[10] != 'T') || s[13] != ':') return false;
+    hh = digits(s.data() + 11, 2);
+    mm = digits(s.data() + 14, 2);
+    if (s.size() == 19) {
+      if (s[16] != ':') return false;
+      ss = digits(s.data() + 17, 2);
+    }
+    if (hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 59) return false;
+  }
+  out = com::makeDate(y, m, d, hh, mm, ss);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+void Recordset::Impl::clear() {
+  columns.clear();
+  width = 0;
+  slots.clear();
+  tags.clear();
+  text.clear();
+  ids.clear();
+  order.clear();
+  pos = -1;
+  onDeleted = false;
+  mode = Mode::None;
+  pending.clear();
+  updatable = false;
+  sourceIsView = false;
+  source.clear();
+  refetchHead.clear();
+  identity.clear();
+  listParameters.clear();
+  sourceColumnsLoaded = false;
+  sourceColumns.clear();
+  visibleSources.clear();
+  idColumn = -1;
+}
+
+void Recordset::Impl::setColumns(sqlite3_stmt* st, int idCol) {
+  idColumn = idCol;
+  columns.clear();
+  visibleSources.clear();
+  const int n = sqlite3_column_count(st);
+  for (int i = 0; i < n; ++i) {
+    if (i == idCol) continue;
+    const char* name = sqlite3_column_name(st, i);
+    // The view's own row identity is not a field of the rows it lists.
+    if (sourceIsView && name && jet::equalsNoCase(name, "_rowid")) continue;
+    Column c;
+    c.name = name ? name : "";
+    c.isDate = isDateType(sqlite3_column_decltype(st, i));
+    if (const char* o = sqlite3_column_origin_name(st, i)) c.originName = o;
+    if (const char* t = sqlite3_column_table_name(st, i)) c.originTable = t;
+    columns.push_back(std::move(c));
+    visibleSources.push_back(i);
+  }
+  width = columns.size();
+}
+
+void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
+  const int type = sqlite3_column_type(st, sc);
+  switch (type) {
+    case SQLITE_INTEGER: {
+      const int64_t v = sqlite3_column_int64(st, sc);
+      std::memcpy(&slots[at], &v, sizeof v);
+      tags[at] = Integer;
+      return;
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st, sc);
+      std::memcpy(&slots[at], &v, sizeof v);
+      tags[at] = Double;
+      return;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, sc)) : sqlite3_column_blob(st, sc);
+      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, sc));
+      const size_t offset = text.size();
+      if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, "The result is too large to hold in memory.");
+      if (len) text.append(static_cast<const char*>(p), len);
+      slots[at] = (static_cast<uint64_t>(offset) << 32) | static_cast<uint64_t>(len);
+      tags[at] = columns[at % width].isDate ? DateText : Text;
+      return;
+    }
+    default:
+      slots[at] = 0;
+      tags[at] = Null;
+  }
+}
+
+uint32_t Recordset::Impl::appendRow(sqlite3_stmt* st) {
+  const size_t phys = ids.size();
+  if (phys >= 0xFFFFFFFFu) com::raise(com::err::DatabaseError, "The result has too many rows.");
+  const size_t base = phys * width;
+  slots.resize(base + width);
+  tags.resize(base + width);
+  for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
+  ids.push_back(idColumn >= 0 ? sqlite3_column_int64(st, idColumn) : 0);
+  return static_cast<uint32_t>(phys);
+}
+
+void Recordset::Impl::overwriteRow(uint32_t phys, sqlite3_stmt* st) {
+  const size_t base = static_cast<size_t>(phys) * width;
+  for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
+}
+
+void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
+                           const std::vector<Variant>& parameters) {
+  clear();
+  conn = c;
+  sqlite3* db = conn->db();
+  try {
+    const jet::SelectShape shape = jet::analyseSelect(sql);
+    std::unique_ptr<detail::Statement> st;
+    std::string tail;
+    if (shape.simple) {
+      // Is the source a table with rowids, or a view that exposes "_rowid"?
+      detail::Statement lookup(db,
+                               "SELECT type, name, sql FROM sqlite_master WHERE name = ?1 COLLATE NOCASE "
+                               "AND type IN ('table', 'view')");
+      lookup.bind(1, Variant(shape.source));
+      if (lookup.step()) {
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(lookup.get(), 0));
+        const char* realName = reinterpret_cast<const char*>(sqlite3_column_text(lookup.get(), 1));
+        std::string ddl = sqlite3_column_text(lookup.get(), 2) ? reinterpret_cast<const char*>(sqlite3_column_text(lookup.get(), 2)) : "";
+        for (auto& ch : ddl) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        source = realName ? realName : shape.source;
+        if (type == "table") {
+          updatable = ddl.find("WITHOUT ROWID") == std::string::npos;
+          identity = jet::quoteName(shape.qualifier) + ".rowid";
+        } else {
+          sourceIsView = true;
+          detail::Statement info(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = '_rowid' COLLATE NOCASE");
+          info.bind(1, Variant(source));
+          updatable = info.step();
+          identity = jet::quoteName(shape.qualifier) + ".\"_rowid\"";
+        }
+      }
+    }
+    if (updatable) {
+      const std::string head = sql.substr(0, shape.fromPos);
+      const std::string withId = head + ", " + identity + " AS __ado_rowid " + sql.substr(shape.fromPos);
+      try {
+        st = std::make_unique<detail::Statement>(db, withId, &tail);
+      } catch (const com::RuntimeError&) {
+        updatable = false;  // read it as it stands; its own error, if any, follows
+      }
+      if (updatable) {
+        refetchHead = head + ", " + identity + " AS __ado_rowid " + sql.substr(shape.fromPos, shape.fromEnd - shape.fromPos);
+        const size_t n = std::min(parameters.size(), static_cast<size_t>(shape.selectListParameters));
+        listParameters.assign(parameters.begin(), parameters.begin() + static_cast<long>(n));
+      }
+    }
+    if (!st) st = std::make_unique<detail::Statement>(db, sql, &tail);
+    if (tail.find_first_not_of(" \t\r\n;") != std::string::npos)
+      com::raise(com::err::DatabaseError, "Characters found after end of SQL statement.");
+    if (st->empty()) com::raise(com::err::DatabaseError, "The command text is empty.");
+    st->bindAll(parameters);
+    setColumns(st->get(), updatable ? sqlite3_column_count(st->get()) - 1 : -1);
+    uint32_t rows = 0;
+    while (st->step()) {
+      appendRow(st->get());
+      ++rows;
+    }
+    order.resize(rows);
+    for (uint32_t i = 0; i < rows; ++i) order[i] = i;
+    pos = rows ? 0 : -1;
+  } catch (...) {
+    // A failed command leaves an empty record set, never a half-built one.
+    auto keep = conn;
+    clear();
+    conn = keep;
+    try {
+      fire(true);
+      fire(false);
+    } catch (...) {
+    }
+    throw;
+  }
+  fire(true);
+  fire(false);
+}
+
+// ---------------------------------------------------------------- cells
+
+uint32_t Recordset::Impl::physical(long row, int column) const {
+  if (row < 0 || row >= count() || column < 0 || static_cast<size_t>(column) >= width)
+    com::raise(com::err::SubscriptOutOfRange, "Subscript out of range");
+  return order[static_cast<size_t>(row)];
+}
+
+Variant Recordset::Impl::cellValue(uint32_t phys, int column) const {
+  const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
+  const uint64_t slot = slots[at];
+  switch (tags[at]) {
+    case Integer: {
+      int64_t v;
+      std::memcpy(&v, &slot, sizeof v);
+      return Variant(static_cast<long long>(v));
+    }
+    case Double: {
+      double v;
+      std::memcpy(&v, &slot, sizeof v);
+      return Variant(v);
+    }
+    case Text:
+      return Variant(text.substr(slot >> 32, slot & 0xFFFFFFFFu));
+    case DateText: {
+      const std::string_view s(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+      com::DateValue d;
+      if (parseStoredDate(s, d)) return Variant(d);
+      return Variant(std::string(s));
+    }
+    default:
+      return Variant::null();
+  }
+}
+
+std::string Recordset::Impl::cellText(uint32_t phys, int column) const {
+  const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
+  const uint64_t slot = slots[at];
+  switch (tags[at]) {
+    case Text:
+      return text.substr(slot >> 32, slot & 0xFFFFFFFFu);
+    case DateText: {
+      const std::string_view s(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+      if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.data(), 4) >= 0 && digits(s.data() + 5, 2) >= 0 &&
+          digits(s.data() + 8, 2) >= 0) {
+        std::string out(10, '/');
+        out[0] = s[5], out[1] = s[6], out[3] = s[8], out[4] = s[9];
+        std::memcpy(&out[6], s.data(), 4);
+        return out;
+      }
+      com::DateValue d;
+      if (parseStoredDate(s, d)) return com::dateText(d);
+      return std::string(s);
+    }
+    case Integer: {
+      int64_t v;
+      std::memcpy(&v, &slot, sizeof v);
+      return std::to_string(v);
+    }
+    case Double: {
+      double v;
+      std::memcpy(&v, &slot, sizeof v);
+      return Variant(v).toString();
+    }
+    default:
+      return {};
+  }
+}
+
+int Recordset::Impl::columnIndex(const std::string& name) const {
+  for (size_t i = 0; i < width; ++i)
+    if (jet::equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void Recordset::Impl::requireCurrent() const {
+  if (!hasCurrent()) noCurrentRecord();
+}
+
+Variant Recordset::Impl::currentValue(int column) const {
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (mode != Mode::None) {
+    for (const auto& [c, v] : pending)
+      if (c == column) return v;
+    if (mode == Mode::Add) return Variant::null();
+  }
+  // The deleted row reads as Null (a bound box shows it empty) until a move.
+  if (onDeleted && pos >= 0 && pos <= count()) return Variant::null();
+  requireCurrent();
+  return cellValue(order[static_cast<size_t>(pos)], column);
+}
+
+// ---------------------------------------------------------------- writing
+
+void Recordset::Impl::loadSourceColumns() {
+  if (sourceColumnsLoaded) return;
+  detail::Statement info(conn->db(), "SELECT name, hidden FROM pragma_table_xinfo(?1)");
+  info.bind(1, Variant(source));
+  sourceColumns.clear();
+  while (info.step()) {
+    const char* n = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+    const std::string name = n ? n : "";
+    // hidden 2 and 3 are generated columns, which nobody writes.
+    const bool writable = sqlite3_column_int(info.get(), 1) == 0 && !(sourceIsView && jet::equalsNoCase(name, "_rowid"));
+    sourceColumns.emplace_back(name, writable);
+  }
+  sourceColumnsLoaded = true;
+}
+
+int Recordset::Impl::writeTarget(int column) {
+  Column& col = columns[static_cast<size_t>(column)];
+  if (col.target != -2) return col.target;
+  loadSourceColumns();
+  std::vector<std::string> candidates;
+  // A table's field is the column it was read from (an alias names it
+  // otherwise); a view's field is the view column of the same name.
+  if (!sourceIsView && !col.originName.empty() && jet::equalsNoCase(col.originTable, source))
+    candidates.push_back(col.originName);
+  candidates.push_back(col.name);
+  if (sourceIsView && !col.originName.empty()) candidates.push_back(col.originName);
+  col.target = -1;
+  for (const auto& cand : candidates) {
+    for (size_t i = 0; i < sourceColumns.size(); ++i) {
+      if (jet::equalsNoCase(sourceColumns[i].first, cand)) {
+        col.target = sourceColumns[i].second ? static_cast<int>(i) : -1;
+        if (col.target >= 0 && sourceIsView && !col.originTable.empty()) {
+          // A view lists computed columns of its table as plain ones.
+          detail::Statement gen(conn->db(), "SELECT hidden FROM pragma_table_xinfo(?1) WHERE name = ?2");
+          gen.bind(1, Variant(col.originTable));
+          gen.bind(2, Variant(col.originName));
+          if (gen.step() && sqlite3_column_int(gen.get(), 0) >= 2) col.target = -1;
+        }
+        return col.target;
+      }
+    }
+  }
+  return col.target;
+}
+
+void Recordset::Impl::assign(int column, const Variant& v) {
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (!updatable)
+    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+  if (writeTarget(column) < 0)
+    notUpdatable("The field '" + columns[static_cast<size_t>(column)].name + "' cannot be written.");
+  if (mode == Mode::None) {
+    requireCurrent();
+    mode = Mode::Edit;
+  }
+  for (auto& [c, old] : pending) {
+    if (c == column) {
+      old = v;
+      return;
+    }
+  }
+  pending.emplace_back(column, v);
+}
+
+bool Recordset::Impl::refetch(int64_t id, uint32_t* phys, bool append) {
+  detail::Statement st(conn->db(), refetchHead + " WHERE " + identity + " = ?");
+  const int n = static_cast<int>(listParameters.size());
+  for (int i = 0; i < n; ++i) st.bind(i + 1, listParameters[static_cast<size_t>(i)]);
+  st.bind(n + 1, Variant(static_cast<long long>(id)));
+  if (!st.step()) return false;
+  if (append)
+    *phys = appendRow(st.get());
+  else
+    overwriteRow(*phys, st.get());
+  ids[*phys] = id;
+  return true;
+}
+
+void Recordset::Impl::update() {
+  if (mode == Mode::None) return;
+  sqlite3* db = conn->db();
+  try {
+    if (mode == Mode::Add) {
+      std::string names, marks;
+      std::vector<Variant> values;
+      for (const auto& [c, v] : pending) {
+        if (!names.empty()) {
+          names += ", ";
+          marks += ", ";
+        }
+        names += jet::quoteName(sourceColumns[static_cast<size_t>(columns[static_cast<size_t>(c)].target)].first);
+        marks += "?";
+        values.push_back(v);
+      }
+      const std::string sql = "INSERT INTO " + jet::quoteName(source) +
+                              (values.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+      detail::Statement st(db, sql);
+      st.bindAll(values);
+      conn->beginInsertCapture();
+      try {
+        st.runToEnd();
+      } catch (...) {
+        conn->endInsertCapture();
+        throw;
+      }
+      const auto captured = conn->endInsertCapture();
+      const int64_t id = sourceIsView ? captured.value_or(0) : sqlite3_last_insert_rowid(db);
+      uint32_t phys = 0;
+      if (!(id && refetch(id, &phys, true))) {
+        // Not found again: keep what was written, so the row still shows.
+        phys = static_cast<uint32_t>(ids.size());
+        slots.resize((ids.size() + 1) * width);
+        tags.resize((ids.size() + 1) * width, Null);
+        ids.push_back(id);
+        for (const auto& [c, v] : pending) {
+          const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(c);
+          const std::string s = v.type() == Variant::Type::Date ? detail::storedDateText(*v.dateIf()) : v.toString();
+          if (v.isNull() || v.isEmpty()) continue;
+          slots[at] = (static_cast<uint64_t>(text.size()) << 32) | s.size();
+          tags[at] = columns[static_cast<size_t>(c)].isDate ? DateText : Text;
+          text += s;
+        }
+      }
+      order.push_back(phys);
+      pos = count() - 1;
+      onDeleted = false;
+    } else {
+      std::string sets;
+      std::vector<Variant> values;
+      for (const auto& [c, v] : pending) {
+        if (!sets.empty()) sets += ", ";
+        sets += jet::quoteName(sourceColumns[static_cast<size_t>(columns[static_cast<size_t>(c)].target)].first) + " = ?";
+        values.push_back(v);
+      }
+      uint32_t phys = order[static_cast<size_t>(pos)];
+      values.emplace_back(static_cast<long long>(ids[phys]));
+      detail::Statement st(db, "UPDATE " + jet::quoteName(source) + " SET " + sets + " WHERE " + identityName() + " = ?");
+      st.bindAll(values);
+      st.runToEnd();
+      if (!refetch(ids[phys], &phys, false))
+        com::raise(com::err::DatabaseError,
+                   "The row cannot be located for updating: it was deleted since it was read.");
+    }
+  } catch (...) {
+    cancel();
+    throw;
+  }
+  mode = Mode::None;
+  pending.clear();
+  fire(true);
+  fire(false);
+}
+
+void Recordset::Impl::commitPending() {
+  // A new row that got no value is dropped rather than stored empty.
+  if (mode == Mode::Add && pending.empty())
+    cancel();
+  else if (mode != Mode::None)
+    update();
+}
+
+void Recordset::Impl::cancel() {
+  const bool wasAdd = mode == Mode::Add;
+  if (wasAdd) {
+    pos = posBeforeAdd;
+    onDeleted = deletedBeforeAdd;
+  }
+  mode = Mode::None;
+  pending.clear();
+}
+
+void Recordset::Impl::remove() {
+  if (mode == Mode::Add) {
+    cancel();
+    fire(false);
+    return;
+  }
+  if (mode == Mode::Edit) cancel();
+  requireCurrent();
+  if (!updatable)
+    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+  const uint32_t phys = order[static_cast<size_t>(pos)];
+  detail::Statement st(conn->db(), "DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?");
+  st.bind(1, Variant(static_cast<long long>(ids[phys])));
+  st.runToEnd();
+  order.erase(order.begin() + pos);
+  onDeleted = true;
+  fire(true);
+  fire(false);
+}
+
+void Recordset::Impl::fire(bool reset) {
+  std::vector<Listener> fns;
+  for (const auto& l : listeners)
+    if (l.reset == reset) fns.push_back(l.fn);
+  for (auto& f : fns) f();
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset() : d_(std::make_unique<Impl>()) {}
+Recordset::~Recordset() = default;
+
+bool Recordset::BOF() const { return d_->mode != Impl::Mode::Add && (d_->count() == 0 || d_->pos < 0); }
+bool Recordset::EOF() const { return d_->mode != Impl::Mode::Add && (d_->count() == 0 || d_->pos >= d_->count()); }
+
+void Recordset::MoveFirst() {
+  d_->commitPending();
+  if (d_->count() == 0) noCurrentRecord();
+  d_->pos = 0;
+  d_->onDeleted = false;
+  d_->fire(false);
+}
+
+void Recordset::MoveLast() {
+  d_->commitPending();
+  if (d_->count() == 0) noCurrentRecord();
+  d_->pos = d_->count() - 1;
+  d_->onDeleted = false;
+  d_->fire(false);
+}
+
+void Recordset::MoveNext() {
+  d_->commitPending();
+  if (d_->onDeleted) {
+    d_->onDeleted = false;  // pos already names the row after the deleted one
+  } else {
+    if (EOF()) noCurrentRecord();
+    ++d_->pos;
+  }
+  if (d_->pos > d_->count()) d_->pos = d_->count();
+  d_->fire(false);
+}
+
+void Recordset::MovePrevious() {
+  d_->commitPending();
+  if (d_->onDeleted) {
+    d_->onDeleted = false;
+  } else if (BOF()) {
+    noCurrentRecord();
+  }
+  --d_->pos;
+  if (d_->pos < -1) d_->pos = -1;
+  d_->fire(false);
+}
+
+long Recordset::RecordCount() const { return d_->count(); }
+
+long Recordset::AbsolutePosition() const {
+  if (d_->pos < 0) return 0;
+  if (d_->pos >= d_->count()) return d_->count() + 1;
+  return d_->pos + 1;
+}
+
+void Recordset::setAbsolutePosition(long position) {
+  if (position < 0 || position > d_->count() + 1)
+    com::raise(adErrInvalidArgument, "The position lies outside the record set.");
+  d_->commitPending();
+  d_->pos = position - 1;
+  d_->onDeleted = false;
+  d_->fire(false);
+}
+
+Variant Recordset::Bookmark() const {
+  d_->requireCurrent();
+  return Variant(static_cast<long long>(d_->order[static_cast<size_t>(d_->pos)]) + 1);
+}
+
+void Recordset::setBookmark(const Variant& bookmark) {
+  if (!bookmark.integerIf() && !bookmark.doubleIf()) com::raise(adErrInvalidArgument, "The bookmark is not valid.");
+  const int64_t b = bookmark.toInteger() - 1;
+  const auto it = std::lower_bound(d_->order.begin(), d_->order.end(), static_cast<uint32_t>(std::max<int64_t>(b, 0)));
+  if (b < 0 || it == d_->order.end() || *it != static_cast<uint32_t>(b))
+    com::raise(adErrInvalidArgument, "The bookmark is not valid: its row is not in the record set.");
+  d_->commitPending();
+  d_->pos = it - d_->order.begin();
+  d_->onDeleted = false;
+  d_->fire(false);
+}
+
+Field Recordset::Fields(const std::string& name) {
+  const int i = d_->columnIndex(name);
+  if (i < 0)
+    com::raise(adErrItemNotFound,
+               "Item cannot be found in the collection corresponding to the requested name or ordinal: '" + name + "'.");
+  return Field(*this, i);
+}
+
+Field Recordset::Fields(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= d_->width)
+    com::raise(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  return Field(*this, index);
+}
+
+int Recordset::FieldCount() const { return static_cast<int>(d_->width); }
+
+const std::string& Recordset::FieldName(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= d_->width) com::raise(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  return d_->columns[static_cast<size_t>(index)].name;
+}
+
+int Recordset::FieldIndex(const std::string& name) const { return d_->columnIndex(name); }
+
+void Recordset::AddNew() {
+  if (!d_->updatable)
+    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+  d_->commitPending();
+  d_->posBeforeAdd = d_->pos;
+  d_->deletedBeforeAdd = d_->onDeleted;
+  d_->mode = Impl::Mode::Add;
+  d_->pending.clear();
+  d_->fire(false);
+}
+
+void Recordset::Update() { d_->update(); }
+
+void Recordset::CancelUpdate() {
+  const bool wasAdd = d_->mode == Impl::Mode::Add;
+  d_->cancel();
+  if (wasAdd) d_->fire(false);
+}
+
+bool Recordset::EditMode() const { return d_->mode != Impl::Mode::None; }
+
+void Recordset::Delete(int affect) {
+  if (affect != adAffectCurrent) com::raise(adErrInvalidArgument, "Only the current row can be deleted.");
+  d_->remove();
+}
+
+Variant Recordset::cell(long row, int column) const { return d_->cellValue(d_->physical(row, column), column); }
+
+std::string Recordset::cellText(long row, int column) const { return d_->cellText(d_->physical(row, column), column); }
+
+Variant::Type Recordset::cellType(long row, int column) const {
+  const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);
+  switch (d_->tags[at]) {
+    case Impl::Integer:
+      return Variant::Type::Integer;
+    case Impl::Double:
+      return Variant::Type::Double;
+    case Impl::Text:
+      return Variant::Type::String;
+    case Impl::DateText:
+      return cell(row, column).type();
+    default:
+      return Variant::Type::Null;
+  }
+}
+
+bool Recordset::Updatable() const { return d_->updatable; }
+
+int Recordset::onReset(Listener l) {
+  const int t = d_->nextToken++;
+  d_->listeners.push_back({t, true, std::move(l)});
+  return t;
+}
+
+int Recordset::onMove(Listener l) {
+  const int t = d_->nextToken++;
+  d_->listeners.push_back({t, false, std::move(l)});
+  return t;
+}
+
+void Recordset::removeListener(int token) {
+  auto& ls = d_->listeners;
+  ls.erase(std::remove_if(ls.begin(), ls.end(), [token](const Impl::ListenerEntry& e) { return e.token == token; }), ls.end());
+}
+
+// ---------------------------------------------------------------- Field
+
+Variant Field::Value() const { return rs_->d_->currentValue(column_); }
+
+void Field::setValue(const Variant& v) { rs_->d_->assign(column_, v); }
+
+const std::string& Field::Name() const { return rs_->FieldName(column_); }
+
+}  // namespace ado

@@ -1,0 +1,107 @@
+#pragma once
+// Inside of a record set: the rows of one query in compact columns-by-row
+// storage, the current-row state of the ADO cursor, and what is needed to
+// write rows back to the single table or view the query reads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine.h"
+#include "ado/Adodc.h"
+
+namespace ado {
+
+struct Recordset::Impl {
+  // Kind of a stored cell. A date column keeps its stored text and turns it
+  // into a date when read, so loading costs no more than for a text.
+  enum Tag : uint8_t { Null = 0, Integer, Double, Text, DateText };
+
+  struct Column {
+    std::string name;
+    bool isDate = false;
+    std::string originName;   // column of the table the value comes from
+    std::string originTable;
+    int target = -2;          // source column written by this field: -2 not looked up, -1 none
+  };
+
+  enum class Mode { None, Edit, Add };
+
+  // Rows as fetched: cell (physical row p, column c) at p * width + c. Texts
+  // live in one buffer; their slot holds offset << 32 | length.
+  std::vector<Column> columns;
+  size_t width = 0;
+  std::vector<uint64_t> slots;
+  std::vector<uint8_t> tags;
+  std::string text;
+  std::vector<int64_t> ids;      // row identity in the source, per physical row
+  std::vector<uint32_t> order;   // visible rows: physical indexes, ascending
+
+  // Cursor: pos in [-1, order.size()]; -1 is BOF, order.size() is EOF.
+  // onDeleted: the row at pos was deleted; pos now names the row after it.
+  long pos = -1;
+  bool onDeleted = false;
+  Mode mode = Mode::None;
+  long posBeforeAdd = -1;
+  bool deletedBeforeAdd = false;
+  std::vector<std::pair<int, Variant>> pending;
+
+  // Where the rows come from, for writing back.
+  std::shared_ptr<detail::SqliteConnection> conn;
+  bool updatable = false;
+  bool sourceIsView = false;
+  std::string source;          // table or view name as the schema spells it
+  std::string refetchHead;     // "SELECT <list>, <identity> AS __ado_rowid FROM <source>"
+  std::string identity;        // qualified identity column for the refetch
+  std::vector<Variant> listParameters;  // values of "?" marks in the select list
+  bool sourceColumnsLoaded = false;
+  std::vector<std::pair<std::string, bool>> sourceColumns;  // name, writable
+
+  struct ListenerEntry {
+    int token;
+    bool reset;
+    Listener fn;
+  };
+  std::vector<ListenerEntry> listeners;
+  int nextToken = 1;
+
+  // Runs sql (SQLite text) on conn and replaces the rows.
+  void load(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
+            const std::vector<Variant>& parameters);
+  void clear();
+
+  long count() const { return static_cast<long>(order.size()); }
+  bool hasCurrent() const { return mode != Mode::Add && !onDeleted && pos >= 0 && pos < count(); }
+  void requireCurrent() const;
+  uint32_t physical(long row, int column) const;
+
+  Variant cellValue(uint32_t phys, int column) const;
+  std::string cellText(uint32_t phys, int column) const;
+  Variant currentValue(int column) const;
+  void assign(int column, const Variant& v);
+  int columnIndex(const std::string& name) const;
+
+  void commitPending();  // Update when an edit is pending (moves do it, as ADO does)
+  void update();
+  void cancel();
+  void remove();
+
+  void fire(bool reset);
+
+ private:
+  // Fetches the columns of a prepared statement into the storage.
+  void setColumns(sqlite3_stmt* st, int idColumn);
+  std::vector<int> visibleSources;  // statement column of each visible column
+  int idColumn = -1;
+  void storeCell(size_t at, sqlite3_stmt* st, int statementColumn);
+  uint32_t appendRow(sqlite3_stmt* st);
+  void overwriteRow(uint32_t phys, sqlite3_stmt* st);
+  bool refetch(int64_t id, uint32_t* phys, bool append);
+  void loadSourceColumns();
+  int writeTarget(int column);
+  std::string identityName() const { return sourceIsView ? "\"_rowid\"" : "rowid"; }
+};
+
+}  // namespace ado

@@ -1,0 +1,429 @@
+// Record-set cursor, reading and writing, as the windows use them.
+
+#include "AdoFixture.h"
+
+namespace adotest {
+namespace {
+
+using com::Variant;
+
+class RecordsetTest : public AdoTest {
+ protected:
+  void SetUp() override {
+    AdoTest::SetUp();
+    seed();
+  }
+
+  template <typename F>
+  static long errorOf(F&& f) {
+    try {
+      f();
+    } catch (const com::RuntimeError& e) {
+      return e.number();
+    }
+    return 0;
+  }
+};
+
+TEST_F(RecordsetTest, EmptyResultIsBofAndEof) {
+  ado::Adodc a;
+  bind(a, "SELECT * FROM bloodpresure WHERE Remark = '9'");
+  auto& rs = a.Recordset();
+  EXPECT_TRUE(rs.BOF());
+  EXPECT_TRUE(rs.EOF());
+  EXPECT_EQ(rs.RecordCount(), 0);
+  EXPECT_EQ(rs.FieldCount(), 13);
+  EXPECT_EQ(errorOf([&] { rs.MoveFirst(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.MoveLast(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.Fields("Number").Value(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.Delete(); }), com::err::NoCurrentRecord);
+}
+
+TEST_F(RecordsetTest, OneRowMoves) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '2' AND `Number` = 2");
+  auto& rs = a.Recordset();
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_FALSE(rs.BOF());
+  EXPECT_FALSE(rs.EOF());
+  // The navigation buttons' moves: first, next, first; last, previous, last.
+  rs.MoveFirst();
+  rs.MoveNext();
+  EXPECT_TRUE(rs.EOF());
+  rs.MoveFirst();
+  EXPECT_EQ(rs.Fields("number").Value(), Variant(2));
+  rs.MoveLast();
+  rs.MovePrevious();
+  EXPECT_TRUE(rs.BOF());
+  EXPECT_FALSE(rs.EOF());
+  rs.MoveLast();
+  EXPECT_EQ(rs.AbsolutePosition(), 1);
+}
+
+TEST_F(RecordsetTest, MovesPastTheEndsRaise3021) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(1));
+  rs.MovePrevious();
+  EXPECT_TRUE(rs.BOF());
+  EXPECT_EQ(rs.AbsolutePosition(), 0);
+  EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.Bookmark(); }), com::err::NoCurrentRecord);
+  rs.MoveLast();
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(5));
+  rs.MoveNext();
+  EXPECT_TRUE(rs.EOF());
+  EXPECT_EQ(rs.AbsolutePosition(), 6);
+  EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.Fields("Number").Value(); }), com::err::NoCurrentRecord);
+  rs.setAbsolutePosition(3);
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(3));
+  const Variant mark = rs.Bookmark();
+  rs.MoveFirst();
+  rs.setBookmark(mark);
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(3));
+}
+
+TEST_F(RecordsetTest, FieldNamesAreCaseInsensitiveAndUnknownOnesRaise) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number`, FirstName FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  EXPECT_EQ(rs.Fields("NUMBER").Value(), Variant(1));
+  EXPECT_EQ(rs.Fields("firstname").Name(), "FirstName");
+  EXPECT_EQ(rs.FieldIndex("nope"), -1);
+  EXPECT_EQ(errorOf([&] { rs.Fields("nope"); }), ado::adErrItemNotFound);
+  EXPECT_EQ(errorOf([&] { rs.Fields(7); }), ado::adErrItemNotFound);
+}
+
+TEST_F(RecordsetTest, ValuesAndDisplayTexts) {
+  engine().execute("INSERT INTO bloodpresure (Number, Date, Systolic, Pulse, Remark) VALUES (9, NULL, '100', 70.5, '4')");
+  ado::Adodc a;
+  bind(a, "SELECT `Number`, `Date`, Date1, Time, Pulse FROM bloodpresure1 WHERE Remark = '4'");
+  auto& rs = a.Recordset();
+  EXPECT_EQ(rs.cell(0, 0), Variant(9));
+  EXPECT_TRUE(rs.cell(0, 1).isNull());
+  EXPECT_TRUE(rs.cell(0, 2).isNull());
+  EXPECT_EQ(rs.cellText(0, 1), "");
+  EXPECT_EQ(rs.cellText(0, 2), "");
+  EXPECT_EQ(rs.cell(0, 4), Variant(70.5));
+  EXPECT_EQ(rs.cellText(0, 4), "70.5");
+  EXPECT_EQ(rs.cellType(0, 0), Variant::Type::Integer);
+  EXPECT_EQ(rs.cellType(0, 3), Variant::Type::Null);
+  EXPECT_EQ(errorOf([&] { rs.cell(1, 0); }), com::err::SubscriptOutOfRange);
+}
+
+TEST_F(RecordsetTest, StagingThroughTheStagingControl) {
+  ado::Adodc staging;
+  bind(staging, "SELECT * FROM savedata");
+  auto& rs = staging.Recordset();
+  for (int n = 5; n >= 4; --n) {
+    rs.AddNew();
+    rs.Fields("number") = Variant(n);
+    rs.Fields("Date") = Variant("03/2" + std::to_string(n) + "/2004");
+    rs.Fields("Time") = Variant("8:0" + std::to_string(n) + " AM");
+    rs.Fields("Systolic") = Variant("099");
+    rs.Fields("Diastolic") = Variant("070");
+    rs.Fields("Pulse") = Variant(60 + n);
+    rs.Fields("Remark") = Variant("01");
+    rs.Update();
+  }
+  EXPECT_EQ(rs.RecordCount(), 5);
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(4));
+  staging.Refresh();
+  staging.Refresh();
+  ado::Adodc check;
+  bind(check, "SELECT * from savedata ORDER BY `Number`desc");
+  EXPECT_EQ(column(check.Recordset(), 0), (Strings{"5", "4", "3", "2", "1"}));
+  EXPECT_EQ(column(check.Recordset(), 6), (Strings{"01", "01", "01", "01", "01"}));
+  EXPECT_EQ(check.Recordset().cellText(0, 3), "099");
+}
+
+TEST_F(RecordsetTest, AddNewThroughTheStoredQuery) {
+  ado::Adodc stored;
+  bind(stored, "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure1 WHERE Remark = '1' ORDER BY `Number`, `Date`, `Time` ");
+  auto& rs = stored.Recordset();
+  int resets = 0, moves = 0;
+  rs.onReset([&] { ++resets; });
+  rs.onMove([&] { ++moves; });
+  rs.AddNew();
+  EXPECT_TRUE(rs.EditMode());
+  EXPECT_TRUE(rs.Fields("Number").Value().isNull());
+  rs.Fields("number") = Variant("6");  // texts, as the save window copies them from a grid
+  rs.Fields("FirstName") = Variant("Ann");
+  rs.Fields("LastName") = Variant("D'Arcy");
+  rs.Fields("Date") = Variant("03/11/2004");
+  rs.Fields("Time") = Variant("6:45 PM");
+  rs.Fields("Systolic") = Variant("125");
+  rs.Fields("Diastolic") = Variant("081");
+  rs.Fields("Pulse") = Variant("69");
+  rs.Fields("Remark") = Variant("1");
+  EXPECT_EQ(rs.Fields("LastName").Value(), Variant("D'Arcy"));
+  rs.Update();
+  EXPECT_FALSE(rs.EditMode());
+  EXPECT_EQ(resets, 1);
+  EXPECT_GE(moves, 2);
+  EXPECT_EQ(rs.RecordCount(), 6);
+  EXPECT_EQ(rs.AbsolutePosition(), 6);
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(6));  // stored as a number
+  EXPECT_EQ(rs.Fields("Pulse").Value(), Variant(69));
+  EXPECT_EQ(rs.Fields("Diastolic").Value(), Variant("081"));
+
+  ado::Adodc check;
+  bind(check, "SELECT `Number`, LastName, Date1, Time1, Diastolic1 FROM bloodpresure1 WHERE Remark = '1' AND `Number` = 6");
+  auto& c = check.Recordset();
+  ASSERT_EQ(c.RecordCount(), 1);
+  EXPECT_EQ(c.Fields("LastName").Value(), Variant("D'Arcy"));
+  EXPECT_EQ(c.Fields("Date1").Value(), Variant(com::makeDate(2004, 3, 11)));
+  EXPECT_EQ(c.Fields("Time1").Value(), Variant(18 * 60 + 45));
+  EXPECT_EQ(c.Fields("Diastolic1").Value(), Variant("81"));
+}
+
+TEST_F(RecordsetTest, AddNewThroughTheViewShowsComputedColumns) {
+  ado::Adodc stats;
+  bind(stats, "SELECT `Number`, Date1, Systolic1 FROM bloodpresure1 WHERE Remark = '3'");
+  auto& rs = stats.Recordset();
+  EXPECT_TRUE(rs.BOF());
+  EXPECT_EQ(ado::Recordset().Updatable(), false);
+  rs.AddNew();
+  rs.Fields("Number") = Variant(1);
+  rs.Update();
+  EXPECT_EQ(rs.RecordCount(), 1);
+  EXPECT_TRUE(rs.Fields("Date1").Value().isNull());
+  EXPECT_EQ(errorOf([&] { rs.Fields("Date1") = Variant("x"); }), ado::adErrNotUpdatable);
+}
+
+TEST_F(RecordsetTest, UpdateOfAnExistingRow) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number`, `Date`, Date1, Systolic FROM bloodpresure1 WHERE Remark = '2' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  rs.MoveLast();
+  rs.Fields("Date") = Variant("12/31/2003");
+  rs.Fields("Systolic") = Variant("141");
+  EXPECT_EQ(rs.Fields("Systolic").Value(), Variant("141"));
+  rs.Update();
+  EXPECT_EQ(rs.Fields("Date1").Value(), Variant(com::makeDate(2003, 12, 31)));
+  EXPECT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs.AbsolutePosition(), 2);
+
+  // A table's field behind an alias writes its own column.
+  ado::Adodc t;
+  bind(t, "SELECT `Number` as `序號`, Systolic as 收縮壓 FROM bloodpresure WHERE Remark = '2' ORDER BY `Number`");
+  t.Recordset().Fields("收縮壓") = Variant("150");
+  t.Recordset().Update();
+  ado::Adodc check;
+  bind(check, "SELECT Systolic, `Date` FROM bloodpresure WHERE Remark = '2' ORDER BY `Number`");
+  EXPECT_EQ(column(check.Recordset(), 0), (Strings{"150", "141"}));
+  EXPECT_EQ(column(check.Recordset(), 1), (Strings{"03/03/2004", "12/31/2003"}));
+
+  // CancelUpdate drops pending assignments.
+  auto& c = check.Recordset();
+  c.Fields("Systolic") = Variant("1");
+  c.CancelUpdate();
+  EXPECT_EQ(c.Fields("Systolic").Value(), Variant("150"));
+}
+
+TEST_F(RecordsetTest, DateValuesAreStoredAsDateText) {
+  ado::Adodc a;
+  bind(a, "SELECT * FROM savedata ORDER BY `Number`");
+  a.Recordset().Fields("Date") = Variant(com::makeDate(2004, 7, 9));
+  a.Recordset().Update();
+  EXPECT_EQ(a.Recordset().cellText(0, 1), "2004-07-09");
+}
+
+TEST_F(RecordsetTest, DeleteLoopsEmptyTheTable) {
+  ado::Adodc a;
+  // Shutdown: first row; while not past the last: delete, next.
+  bind(a, "SELECT * FROM savedata");
+  auto& rs = a.Recordset();
+  rs.MoveFirst();
+  while (!rs.EOF()) {
+    rs.Delete(ado::adAffectCurrent);
+    rs.MoveNext();
+  }
+  a.Refresh();
+  EXPECT_TRUE(rs.BOF() && rs.EOF());
+
+  // Save's emptying: while neither at the start nor at the end.
+  bind(a, "SELECT * FROM bloodpresure WHERE Remark = '1'");
+  rs.MoveFirst();
+  while (!rs.BOF() && !rs.EOF()) {
+    rs.Delete(ado::adAffectCurrent);
+    rs.MoveNext();
+  }
+  EXPECT_EQ(rs.RecordCount(), 0);
+  a.Refresh();
+  EXPECT_TRUE(rs.BOF() && rs.EOF());
+
+  // Removing from the end through the view: last row; delete, previous.
+  bind(a, "SELECT `Number` FROM Bloodpresure1 WHERE Remark = '2' ORDER BY `Number`");
+  rs.MoveLast();
+  for (int k = 0; k < 2; ++k) {
+    rs.Delete(ado::adAffectCurrent);
+    rs.MovePrevious();
+  }
+  EXPECT_TRUE(rs.BOF());
+  a.Refresh();
+  EXPECT_TRUE(rs.BOF() && rs.EOF());
+  ado::Adodc all;
+  bind(all, "SELECT count(*) FROM bloodpresure");
+  EXPECT_EQ(all.Recordset().cell(0, 0), Variant(0));
+  EXPECT_FALSE(all.Recordset().Updatable());
+}
+
+TEST_F(RecordsetTest, DeleteKeepsTheNeighbours) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  rs.setAbsolutePosition(3);
+  rs.Delete();
+  EXPECT_EQ(rs.RecordCount(), 4);
+  EXPECT_TRUE(rs.Fields("Number").Value().isNull());
+  EXPECT_EQ(errorOf([&] { rs.Bookmark(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.Fields("Number") = Variant(1); }), com::err::NoCurrentRecord);
+  rs.MoveNext();
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(4));
+  rs.Delete();
+  rs.MovePrevious();
+  EXPECT_EQ(rs.Fields("Number").Value(), Variant(2));
+  EXPECT_EQ(column(rs, 0), (Strings{"1", "2", "5"}));
+}
+
+TEST_F(RecordsetTest, ApostrophesThroughParametersAndAddNew) {
+  ado::Adodc a;
+  a.ConnectionString = connectionText;
+  a.Execute("UPDATE Pateintdata SET LastName = ? WHERE PatientID = ?", {Variant("O'Brien"), Variant(1)});
+  a.RecordSource = "SELECT * FROM Pateintdata WHERE LastName = ?";
+  a.Parameters = {Variant("O'Brien")};
+  a.Refresh();
+  ASSERT_EQ(a.Recordset().RecordCount(), 1);
+  EXPECT_EQ(a.Recordset().Fields("PatientID").Value(), Variant(1));
+
+  a.Recordset().AddNew();
+  a.Recordset().Fields("PatientID") = Variant(4);
+  a.Recordset().Fields("FirstName") = Variant("Ma'ry");
+  a.Recordset().Fields("LastName") = Variant("O'Brien");
+  a.Recordset().Update();
+  a.Refresh();
+  EXPECT_EQ(column(a.Recordset(), 1), (Strings{"Ann", "Ma'ry"}));
+}
+
+TEST_F(RecordsetTest, MissingTableRaisesAndLeavesAnEmptySet) {
+  ado::Adodc a;
+  bind(a, "SELECT * FROM savedata");
+  a.RecordSource = "SELECT * FROM nosuchtable";
+  try {
+    a.Refresh();
+    FAIL() << "no error";
+  } catch (const com::RuntimeError& e) {
+    EXPECT_EQ(e.number(), com::err::DatabaseError);
+    EXPECT_NE(std::string(e.what()).find("no such table"), std::string::npos);
+  }
+  auto& rs = a.Recordset();
+  EXPECT_TRUE(rs.BOF() && rs.EOF());
+  EXPECT_EQ(rs.FieldCount(), 0);
+  EXPECT_EQ(errorOf([&] { rs.MoveFirst(); }), com::err::NoCurrentRecord);
+  EXPECT_EQ(errorOf([&] { rs.cellText(0, 0); }), com::err::SubscriptOutOfRange);
+  EXPECT_EQ(errorOf([&] { a.Execute("INSERT INTO nosuchtable VALUES (1)"); }), com::err::DatabaseError);
+  EXPECT_EQ(errorOf([&] { bind(a, "SELEC oops"); }), com::err::DatabaseError);
+  EXPECT_EQ(errorOf([&] { rs.AddNew(); }), ado::adErrNotUpdatable);
+
+  ado::Adodc missing;
+  missing.ConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + "/none.mdb;Persist Security Info=False";
+  missing.RecordSource = "SELECT * FROM savedata";
+  EXPECT_EQ(errorOf([&] { missing.Refresh(); }), com::err::DatabaseError);
+  EXPECT_FALSE(fs::exists(dir + "/none.mdb"));
+}
+
+TEST_F(RecordsetTest, FailedInsertIsNotLeftPending) {
+  engine().execute("CREATE TABLE strict_t (a INTEGER NOT NULL)");
+  ado::Adodc a;
+  bind(a, "SELECT * FROM strict_t");
+  auto& rs = a.Recordset();
+  rs.AddNew();
+  rs.Fields("a") = Variant::null();
+  EXPECT_EQ(errorOf([&] { rs.Update(); }), com::err::DatabaseError);
+  EXPECT_FALSE(rs.EditMode());
+  EXPECT_EQ(rs.RecordCount(), 0);
+  rs.AddNew();
+  rs.Fields("a") = Variant(1);
+  rs.Update();
+  EXPECT_EQ(rs.RecordCount(), 1);
+}
+
+TEST_F(RecordsetTest, ListenersFollowRefreshAndMoves) {
+  ado::Adodc a;
+  auto& rs = a.Recordset();
+  int resets = 0, moves = 0;
+  const int r = rs.onReset([&] { ++resets; });
+  rs.onMove([&] { ++moves; });
+  bind(a, "SELECT * FROM savedata");
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(moves, 1);
+  rs.MoveNext();
+  rs.MoveLast();
+  EXPECT_EQ(moves, 3);
+  rs.removeListener(r);
+  a.Refresh();
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(RecordsetTest, TableCommandType) {
+  ado::Adodc a;
+  a.ConnectionString = connectionText;
+  a.CommandType = ado::adCmdTable;
+  a.RecordSource = "Pateintdata";
+  a.Refresh();
+  EXPECT_EQ(a.Recordset().RecordCount(), 3);
+}
+
+}  // namespace
+}  // namespace adotest
+
+namespace adotest {
+namespace {
+
+TEST_F(RecordsetTest, StarOfTheViewHidesItsRowIdentity) {
+  ado::Adodc a;
+  bind(a, "SELECT * FROM bloodpresure1 WHERE Remark = '2' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  EXPECT_EQ(rs.FieldCount(), 13);
+  EXPECT_EQ(rs.FieldName(0), "Number");
+  EXPECT_EQ(rs.FieldIndex("_rowid"), -1);
+  EXPECT_EQ(rs.cellType(0, rs.FieldIndex("Date1")), com::Variant::Type::Date);
+  rs.Fields("Pulse") = com::Variant(99);
+  rs.MoveNext();  // writes the row it leaves
+  a.Refresh();
+  EXPECT_EQ(rs.Fields("Pulse").Value(), com::Variant(99));
+}
+
+}  // namespace
+}  // namespace adotest
+
+namespace adotest {
+namespace {
+
+TEST_F(RecordsetTest, BoundReaderFollowsADeleteLoop) {
+  ado::Adodc a;
+  bind(a, "SELECT * FROM savedata ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  std::vector<std::string> shown;
+  auto show = [&] {
+    shown.push_back(!rs.BOF() && !rs.EOF() ? rs.Fields("Date").Value().toString() : "-");
+  };
+  rs.onReset(show);
+  rs.onMove(show);
+  rs.MoveFirst();
+  while (!rs.EOF()) {
+    rs.Delete();
+    rs.MoveNext();
+  }
+  EXPECT_EQ(rs.RecordCount(), 0);
+  EXPECT_EQ(shown.back(), "-");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "03/10/2004"), shown.end());
+}
+
+}  // namespace
+}  // namespace adotest
