@@ -41,9 +41,13 @@ CREATE TABLE bloodpresure (
 );
 
 -- A zone's readings list (newest Number first) and its statistics grid
--- (newest date first) come straight from these.
+-- (newest date first) come straight from these, first rows first, and a
+-- zone's rows are counted from them. The statistics grid over every zone,
+-- bound once at start, reads the last one. An older file gets whichever of
+-- them it lacks when it is opened.
 CREATE INDEX bloodpresure_zone_number ON bloodpresure (Remark, `Number`);
 CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);
+CREATE INDEX bloodpresure_date ON bloodpresure (Date1, `Time`);
 
 -- The readings of the last download; the zone as "01", "02" or "03". The
 -- column order is read by position.

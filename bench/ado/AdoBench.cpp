@@ -1,8 +1,8 @@
-// A zone of 100,000 readings: loading it through a data control and reading
-// every cell as a grid does, next to a plain SQLite query of the same rows.
-//
-// After the benchmarks a direct comparison prints the ratio of the two
-// (the target is at most 3).
+// Three zones of 100,000 readings each. A zone loaded through a data control
+// with every cell read, next to a plain SQLite query of the same rows (after
+// the benchmarks a direct comparison prints the ratio of the two; the target
+// is at most 3); a Refresh alone and with its row count; a zone switch and
+// the start-up's bindings, reading what the grids show.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,12 +31,22 @@ const std::string kStatisticsText =
 
 std::string dbPath;
 std::string connectionText;
+std::string emptyConnectionText;  // a new database: no readings at all
+
+std::string zoneText(const std::string& text, int zone) {
+  std::string out = text;
+  const size_t at = out.find("like 1");
+  out[at + 5] = static_cast<char>('0' + zone);
+  return out;
+}
 
 void makeDatabase() {
   std::string dir = (std::filesystem::temp_directory_path() / "adobench-XXXXXX").string();
   if (!mkdtemp(dir.data())) std::abort();
   dbPath = dir + "/blood.mdb";
   connectionText = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dbPath + ";Persist Security Info=False";
+  database::ensureDatabase(dir + "/empty.mdb");
+  emptyConnectionText = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + "/empty.mdb;Persist Security Info=False";
   database::ensureDatabase(dbPath);
   sqlite3* db = nullptr;
   sqlite3_open(dbPath.c_str(), &db);
@@ -66,9 +76,11 @@ void makeDatabase() {
     sqlite3_step(st);
     sqlite3_reset(st);
   };
-  for (int n = 1; n <= kZoneReadings; ++n) insert(n, 1);
-  for (int n = 1; n <= 20000; ++n) insert(n, 2 + n % 2);
+  for (int zone = 1; zone <= 3; ++zone)
+    for (int n = 1; n <= kZoneReadings; ++n) insert(n, zone);
   sqlite3_finalize(st);
+  sqlite3_exec(db, "INSERT INTO Pateintdata VALUES (1, 'Ann', 'Lee'), (2, 'Bob', 'Kay'), (3, 'Zone3', '')", nullptr,
+               nullptr, nullptr);
   sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
@@ -108,7 +120,74 @@ size_t refreshOnly(const std::string& sql) {
   ado::Adodc& a = control();
   a.RecordSource = sql;
   a.Refresh();
+  return static_cast<size_t>(a.Recordset().FieldCount());
+}
+
+size_t refreshAndCount(const std::string& sql) {
+  ado::Adodc& a = control();
+  a.RecordSource = sql;
+  a.Refresh();
   return static_cast<size_t>(a.Recordset().RecordCount());
+}
+
+// What a grid reads after its data control changed: the row count and the
+// cells of the first screenful.
+size_t paint(ado::Adodc& a) {
+  ado::Recordset& rs = a.Recordset();
+  size_t sum = static_cast<size_t>(rs.RecordCount());
+  const long rows = std::min(rs.RecordCount(), 40L);
+  for (long r = 0; r < rows; ++r)
+    for (int c = 0; c < rs.FieldCount(); ++c) sum += rs.cellText(r, c).size();
+  return sum;
+}
+
+void bindControl(ado::Adodc& a, const std::string& connection, const std::string& sql) {
+  a.ConnectionString = connection;
+  a.CommandType = ado::adCmdText;
+  a.RecordSource = sql;
+  a.Refresh();
+}
+
+// A tab click of the three-zone layout: the readings list and the
+// statistics grid queried for the zone, the list refreshed once more.
+size_t zoneSwitch(ado::Adodc& readings, ado::Adodc& statistics, int zone) {
+  size_t sum = 0;
+  readings.RecordSource = zoneText(kReadingsText, zone);
+  readings.Refresh();
+  sum += paint(readings);
+  statistics.RecordSource = zoneText(kStatisticsText, zone);
+  statistics.Refresh();
+  sum += paint(statistics);
+  readings.Refresh();
+  sum += paint(readings);
+  return sum;
+}
+
+// The main window's bindings at start, in their order, with its grids
+// painting after each change (the backup copy before them is not counted).
+size_t startup(const std::string& connection) {
+  ado::Adodc staging, settings, statistics, users, readings;
+  const std::string allZones =
+      "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 ORDER BY "
+      "`Date1`desc, `Time`desc ";
+  size_t sum = 0;
+  bindControl(staging, connection, "SELECT * FROM savedata");
+  bindControl(settings, connection, "SELECT * FROM usernumber");
+  bindControl(statistics, connection, allZones);
+  sum += paint(statistics);
+  bindControl(users, connection, "SELECT * FROM Pateintdata ORDER BY `PatientID` ");
+  bindControl(readings, connection, kReadingsText);
+  sum += paint(readings);
+  bindControl(statistics, connection, kStatisticsText);
+  statistics.Refresh();
+  sum += paint(statistics);
+  readings.Refresh();
+  sum += paint(readings);
+  readings.Refresh();
+  users.Refresh();
+  statistics.Refresh();
+  sum += paint(readings) + paint(statistics);
+  return sum;
 }
 
 // Refresh, then every cell's display text, as a grid paints them.
@@ -133,6 +212,10 @@ void BM_AdodcRefresh_Readings(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(refreshOnly(kReadingsText));
   state.SetItemsProcessed(state.iterations() * kZoneReadings);
 }
+void BM_AdodcRefreshAndCount_Readings(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(refreshAndCount(kReadingsText));
+  state.SetItemsProcessed(state.iterations() * kZoneReadings);
+}
 void BM_AdodcRefreshAndWalk_Readings(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(refreshAndWalk(kReadingsText));
   state.SetItemsProcessed(state.iterations() * kZoneReadings);
@@ -146,11 +229,37 @@ void BM_AdodcRefreshAndWalk_Statistics(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kZoneReadings);
 }
 
+void BM_ZoneSwitch(benchmark::State& state) {
+  static ado::Adodc readings, statistics;
+  bindControl(readings, connectionText, kReadingsText);
+  bindControl(statistics, connectionText, kStatisticsText);
+  int zone = 1;
+  for (auto _ : state) {
+    zone = zone % 3 + 1;
+    benchmark::DoNotOptimize(zoneSwitch(readings, statistics, zone));
+  }
+}
+void BM_Startup(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(startup(connectionText));
+}
+void BM_Startup_EmptyDatabase(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(startup(emptyConnectionText));
+}
+void BM_StartupBackup(benchmark::State& state) {
+  const std::string copy = std::filesystem::path(dbPath).parent_path() / "backup.mdb";
+  for (auto _ : state) database::backup(dbPath, copy);
+}
+
 BENCHMARK(BM_PlainQuery_Readings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdodcRefresh_Readings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdodcRefreshAndCount_Readings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdodcRefreshAndWalk_Readings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQuery_Statistics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdodcRefreshAndWalk_Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_EmptyDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupBackup)->Unit(benchmark::kMillisecond);
 
 template <typename F>
 double bestMs(F&& f, int runs) {

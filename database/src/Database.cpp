@@ -58,11 +58,41 @@ struct DefaultRow {
   std::vector<sqlite3_int64> values;
 };
 
+struct SchemaIndex {
+  std::string name;  // lower case
+  std::string ddl;
+};
+
+// The schema applied to a private in-memory database, to read back what it
+// makes.
+class SchemaImage {
+ public:
+  SchemaImage() : mem_(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+    if (const std::string e = mem_.exec(schemaSql()); !e.empty())
+      com::raise(ErrCannotCreate, "The database schema does not apply: " + e);
+  }
+  sqlite3* get() const { return mem_.get(); }
+
+ private:
+  Handle mem_;
+};
+
+std::vector<SchemaIndex> schemaIndexes() {
+  SchemaImage image;
+  std::vector<SchemaIndex> out;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(image.get(), "SELECT lower(name), sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                   reinterpret_cast<const char*>(sqlite3_column_text(st, 1))});
+  sqlite3_finalize(st);
+  return out;
+}
+
 // The usernumber table and its starting row, as the schema writes them.
 DefaultRow defaultUsernumber() {
-  Handle mem(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (const std::string e = mem.exec(schemaSql()); !e.empty())
-    com::raise(ErrCannotCreate, "The database schema does not apply: " + e);
+  SchemaImage mem;
   DefaultRow row;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(mem.get(), "SELECT sql FROM sqlite_master WHERE name = 'usernumber'", -1, &st, nullptr);
@@ -130,7 +160,7 @@ void ensureDatabase(const std::string& path) {
   if (!db.get()) notADatabase(path, db.error());
 
   // Read what the file holds; nothing is written before all checks passed.
-  std::set<std::string> tables, views;
+  std::set<std::string> tables, views, indexes;
   {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name) FROM sqlite_master", -1, &st, nullptr);
@@ -138,6 +168,7 @@ void ensureDatabase(const std::string& path) {
       const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       (type == "view" ? views : tables).insert(name);
+      if (type == "index") indexes.insert(name);
       rc = SQLITE_OK;
     }
     const std::string text = sqlite3_errmsg(db.get());
@@ -151,6 +182,12 @@ void ensureDatabase(const std::string& path) {
   if (!missing.empty())
     com::raise(ErrMissingTables, "The database '" + path + "' lacks " + missing +
                                      ". It was left as it is; move it away to start with a new database.");
+
+  // Indexes only make reading faster: one that the file cannot take (an
+  // older layout of its table, a file that cannot be written now) is left
+  // out, and the rows stay as they are either way.
+  for (const SchemaIndex& index : schemaIndexes())
+    if (!indexes.count(index.name)) db.exec(index.ddl);
 
   const bool hasTable = tables.count("usernumber") > 0;
   bool hasRow = false;

@@ -117,6 +117,59 @@ TEST_F(DatabaseTest, MissingSettingsRowGetsTheDefaultRow) {
   EXPECT_EQ(settingsRows(path), 1);
 }
 
+// The rows of a query as one text, read through a private handle.
+std::string query(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  std::string out;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      out += t ? reinterpret_cast<const char*>(t) : "NULL";
+      out += '|';
+    }
+    out += '\n';
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+const std::string kIndexNames = "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'bloodpresure%' ORDER BY name";
+
+TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
+  const std::string path = dir + "/blood.mdb";
+  database::ensureDatabase(path);
+  const std::string all = query(path, kIndexNames);
+  EXPECT_EQ(all, "bloodpresure_date|\nbloodpresure_zone_date|\nbloodpresure_zone_number|\n");
+  sql(path,
+      "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
+      "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1'), (2, '03/02/2004', '9:05 AM', '098', '075', 66, '2');"
+      "DROP INDEX bloodpresure_date; DROP INDEX bloodpresure_zone_date;");
+  const std::string rows = query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid");
+  database::ensureDatabase(path);
+  EXPECT_EQ(query(path, kIndexNames), all);
+  EXPECT_EQ(query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid"), rows);
+}
+
+TEST_F(DatabaseTest, IndexTheFileCannotTakeIsLeftOut) {
+  // A layout without the computed columns: the indexes over them cannot be
+  // made, which is no reason to refuse the file.
+  const std::string path = dir + "/blood.mdb";
+  sql(path,
+      "CREATE TABLE bloodpresure (Number INTEGER, Date TEXT, Time TEXT, Systolic TEXT, Diastolic TEXT, Pulse INTEGER, "
+      "Remark TEXT, FirstName TEXT, LastName TEXT);"
+      "CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, * FROM bloodpresure;"
+      "CREATE TABLE savedata (Number, Date, Time, Systolic, Diastolic, Pulse, Remark);"
+      "CREATE TABLE Pateintdata (PatientID, FirstName, LastName);"
+      "INSERT INTO bloodpresure (Number, Remark) VALUES (1, '1');");
+  EXPECT_EQ(errorOf(path), 0) << lastText;
+  EXPECT_EQ(query(path, kIndexNames), "bloodpresure_zone_number|\n");
+  EXPECT_EQ(query(path, "SELECT Number, Remark FROM bloodpresure"), "1|1|\n");
+  EXPECT_EQ(settingsRows(path), 1);
+}
+
 TEST_F(DatabaseTest, SchemaIsEmbedded) {
   EXPECT_NE(database::schemaSql().find("CREATE VIEW bloodpresure1"), std::string::npos);
 }

@@ -19,6 +19,8 @@ const std::string& schemaSql();
 // - an existing file must be an SQLite database with the tables bloodpresure,
 //   savedata and Pateintdata and the view bloodpresure1; when it is not, a
 //   run-time error says so and the file is left exactly as it was;
+// - an index of the schema that the file lacks is added (its rows stay as
+//   they are);
 // - a missing usernumber table or row gets the default row.
 void ensureDatabase(const std::string& path);
 

@@ -1,6 +1,9 @@
 #include "Engine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -131,6 +134,47 @@ std::optional<int64_t> SqliteConnection::endInsertCapture() {
   return r;
 }
 
+void SqliteConnection::addPartialRead(PartialRead* reader) {
+  if (std::find(partialReads_.begin(), partialReads_.end(), reader) == partialReads_.end())
+    partialReads_.push_back(reader);
+}
+
+void SqliteConnection::removePartialRead(PartialRead* reader) {
+  partialReads_.erase(std::remove(partialReads_.begin(), partialReads_.end(), reader), partialReads_.end());
+}
+
+void SqliteConnection::finishPartialReads() {
+  std::exception_ptr first;
+  while (!partialReads_.empty()) {
+    PartialRead* reader = partialReads_.back();
+    try {
+      reader->finishReading();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+    removePartialRead(reader);  // in case it did not take itself off
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+namespace {
+
+// Writes, and also transaction statements, which the engine counts as
+// read-only although a rollback ends the reads in progress.
+bool needsFinishedReads(sqlite3_stmt* st) {
+  if (!sqlite3_stmt_readonly(st)) return true;
+  const char* sql = sqlite3_sql(st);
+  if (!sql) return false;
+  while (*sql == ' ' || *sql == '\t' || *sql == '\r' || *sql == '\n') ++sql;
+  std::string word;
+  while (std::isalpha(static_cast<unsigned char>(*sql)))
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(*sql++)));
+  return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" || word == "SAVEPOINT" ||
+         word == "RELEASE";
+}
+
+}  // namespace
+
 long SqliteConnection::execute(const std::string& sql, const std::vector<Variant>& parameters) {
   std::string rest = sql;
   size_t used = 0;
@@ -146,6 +190,7 @@ long SqliteConnection::execute(const std::string& sql, const std::vector<Variant
     const int marks = sqlite3_bind_parameter_count(st.get());
     st.bindAll(parameters, used, marks);
     used += static_cast<size_t>(marks);
+    if (needsFinishedReads(st.get())) finishPartialReads();
     st.runToEnd();
     if (!sqlite3_stmt_readonly(st.get())) changed += sqlite3_changes(db_);
     if (tail.empty()) break;
@@ -155,6 +200,7 @@ long SqliteConnection::execute(const std::string& sql, const std::vector<Variant
 }
 
 void SqliteConnection::beginTrans() {
+  finishPartialReads();
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;  // the engine ended it after a failure
   const std::string sql = depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT ado_trans_" + std::to_string(depth_ + 1);
   execute(sql);
@@ -162,6 +208,7 @@ void SqliteConnection::beginTrans() {
 }
 
 void SqliteConnection::commitTrans() {
+  finishPartialReads();
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
   if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
   execute(depth_ == 1 ? std::string("COMMIT") : "RELEASE ado_trans_" + std::to_string(depth_));
@@ -169,6 +216,12 @@ void SqliteConnection::commitTrans() {
 }
 
 void SqliteConnection::rollbackTrans() {
+  // A rollback would abort the statements still reading. It goes ahead even
+  // when one of them fails to fetch: that record set keeps the rows it has.
+  try {
+    finishPartialReads();
+  } catch (const com::RuntimeError&) {
+  }
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
   if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
   if (depth_ == 1) {
@@ -180,7 +233,10 @@ void SqliteConnection::rollbackTrans() {
   --depth_;
 }
 
-void SqliteConnection::backupTo(const std::string& path) { backupDatabase(db_, path); }
+void SqliteConnection::backupTo(const std::string& path) {
+  finishPartialReads();
+  backupDatabase(db_, path);
+}
 
 void backupDatabase(sqlite3* src, const std::string& path) {
   // Written beside the target and renamed over it, so the target is never
@@ -253,6 +309,15 @@ std::shared_ptr<Connection> openConnection(const std::string& path) { return det
 
 void closeAllConnections() {
   std::lock_guard<std::mutex> lock(detail::registryMutex);
+  // No statement may go on reading a connection that is being let go: the
+  // record sets fetch their remaining rows now (one that fails keeps what
+  // it has).
+  for (auto& [key, c] : detail::registry()) {
+    try {
+      c->finishPartialReads();
+    } catch (...) {
+    }
+  }
   detail::registry().clear();
 }
 

@@ -38,6 +38,17 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A record set that holds an open statement: rows remain to be fetched.
+class PartialRead {
+ public:
+  // Fetches the remaining rows and finalizes the statement; the reader is
+  // off its connection's list afterwards, even when fetching failed.
+  virtual void finishReading() = 0;
+
+ protected:
+  ~PartialRead() = default;
+};
+
 // Text that a date is stored as: "yyyy-mm-dd", with " hh:mm:ss" when it
 // has a time of day.
 std::string storedDateText(com::DateValue d);
@@ -57,6 +68,14 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db() const { return db_; }
 
+  // Record sets with rows still to fetch. Before anything writes, each of
+  // them fetches the rest: it keeps showing the rows as they were when it
+  // was refreshed, and no statement reads across a change to its tables or
+  // a rollback. Raises the first fetch failure, after finishing them all.
+  void addPartialRead(PartialRead* reader);
+  void removePartialRead(PartialRead* reader);
+  void finishPartialReads();
+
   // The first row inserted into any table while a statement ran (through a
   // view's triggers too): how a row inserted through a view is found again.
   void beginInsertCapture();
@@ -70,6 +89,7 @@ class SqliteConnection final : public Connection {
   int depth_ = 0;
   bool capturing_ = false;
   std::optional<int64_t> captured_;
+  std::vector<PartialRead*> partialReads_;
 };
 
 std::shared_ptr<SqliteConnection> openSqlite(const std::string& path);

@@ -357,6 +357,34 @@ SelectShape analyseSelect(std::string_view sql) {
   return shape;
 }
 
+std::string countQuery(std::string_view sql) {
+  const std::vector<Token> tokens = tokenize(sql, false);
+  size_t end = tokens.size();
+  while (end > 0 && (tokens[end - 1].kind == TokenKind::Space || isPunct(sql, tokens[end - 1], ';'))) --end;
+  size_t cut = end ? tokens[end - 1].end : 0;
+  size_t orderAt = std::string_view::npos;
+  bool limited = false;
+  int depth = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const Token& t = tokens[i];
+    if (isPunct(sql, t, '(')) ++depth;
+    if (isPunct(sql, t, ')')) --depth;
+    if (depth != 0) continue;
+    if (isWord(sql, t, "order")) {
+      const size_t by = nextSignificant(tokens, i + 1, end);
+      if (by < end && isWord(sql, tokens[by], "by")) {
+        orderAt = t.begin;
+        limited = false;
+      }
+    } else if (isWord(sql, t, "limit")) {
+      limited = true;
+    }
+  }
+  if (orderAt != std::string_view::npos && !limited) cut = orderAt;
+  // The line break ends a comment that the cut text may close with.
+  return "SELECT count(*) FROM (" + std::string(sql.substr(0, cut)) + "\n)";
+}
+
 }  // namespace jet
 
 std::string translateJet(const std::string& jetSql) {

@@ -54,4 +54,10 @@ struct SelectShape {
 
 SelectShape analyseSelect(std::string_view sql);
 
+// A statement giving the number of rows that one statement (already
+// translated) returns, with the same parameter marks. A closing ORDER BY
+// is left out when no LIMIT follows it, so the engine can count from an
+// index instead of sorting.
+std::string countQuery(std::string_view sql);
+
 }  // namespace ado::jet

@@ -51,11 +51,77 @@ bool parseStoredDate(std::string_view s, com::DateValue& out) {
   return true;
 }
 
+// Rows a Refresh fetches at once, and each later fetch at least: enough for
+// a screenful of a grid, so a refresh costs about the same on any size.
+constexpr size_t kFetchChunk = 256;
+
 }  // namespace
 
 // ---------------------------------------------------------------- loading
 
+Recordset::Impl::~Impl() { closeStatement(); }
+
+void Recordset::Impl::closeStatement() {
+  if (statement) {
+    statement.reset();
+    if (conn) conn->removePartialRead(this);
+  }
+  countSql.clear();
+  countParameters.clear();
+  knownTotal = -1;
+}
+
+void Recordset::Impl::fetch(size_t rows) {
+  if (!statement) return;
+  try {
+    for (size_t i = 0; i < rows; ++i) {
+      if (!statement->step()) {
+        closeStatement();
+        return;
+      }
+      order.push_back(appendRow(statement->get()));
+    }
+  } catch (...) {
+    // The statement cannot go on: the rows fetched so far are the result.
+    closeStatement();
+    throw;
+  }
+}
+
+bool Recordset::Impl::reach(long row) {
+  if (row < 0) return false;
+  while (statement && row >= count()) fetch(std::max(kFetchChunk, static_cast<size_t>(row - count()) + 1));
+  return row < count();
+}
+
+void Recordset::Impl::fetchAll() {
+  while (statement) fetch(std::max(kFetchChunk, order.size()));
+}
+
+void Recordset::Impl::finishReading() { fetchAll(); }
+
+long Recordset::Impl::total() {
+  if (!statement) return count();
+  if (knownTotal < 0) {
+    // Counted while the statement is open, so both see the same rows.
+    long counted = -1;
+    try {
+      detail::Statement st(conn->db(), countSql);
+      st.bindAll(countParameters);
+      if (st.step()) counted = static_cast<long>(sqlite3_column_int64(st.get(), 0));
+    } catch (const com::RuntimeError&) {
+    }
+    if (counted < 0) {
+      fetchAll();  // not countable apart: fetch them
+      return count();
+    }
+    knownTotal = counted;
+  }
+  return std::max(knownTotal, count());
+}
+
 void Recordset::Impl::clear() {
+  closeStatement();
   columns.clear();
   width = 0;
   slots.clear();
@@ -201,14 +267,20 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
     if (st->empty()) com::raise(com::err::DatabaseError, "The command text is empty.");
     st->bindAll(parameters);
     setColumns(st->get(), updatable ? sqlite3_column_count(st->get()) - 1 : -1);
-    uint32_t rows = 0;
-    while (st->step()) {
-      appendRow(st->get());
-      ++rows;
+    const bool writes = !sqlite3_stmt_readonly(st->get());
+    if (writes) conn->finishPartialReads();
+    statement = std::move(st);
+    conn->addPartialRead(this);
+    if (writes) {
+      fetchAll();  // a command that changes rows runs to its end at once
+    } else {
+      fetch(kFetchChunk);
+      if (statement) {
+        countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
+        countParameters = parameters;
+      }
     }
-    order.resize(rows);
-    for (uint32_t i = 0; i < rows; ++i) order[i] = i;
-    pos = rows ? 0 : -1;
+    pos = count() ? 0 : -1;
   } catch (...) {
     // A failed command leaves an empty record set, never a half-built one.
     auto keep = conn;
@@ -227,7 +299,8 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
 
 // ---------------------------------------------------------------- cells
 
-uint32_t Recordset::Impl::physical(long row, int column) const {
+uint32_t Recordset::Impl::physical(long row, int column) {
+  if (row >= count()) reach(row);
   if (row < 0 || row >= count() || column < 0 || static_cast<size_t>(column) >= width)
     com::raise(com::err::SubscriptOutOfRange, "Subscript out of range");
   return order[static_cast<size_t>(row)];
@@ -401,6 +474,7 @@ void Recordset::Impl::update() {
   if (mode == Mode::None) return;
   sqlite3* db = conn->db();
   try {
+    conn->finishPartialReads();
     if (mode == Mode::Add) {
       std::string names, marks;
       std::vector<Variant> values;
@@ -500,6 +574,7 @@ void Recordset::Impl::remove() {
   requireCurrent();
   if (!updatable)
     notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+  conn->finishPartialReads();
   const uint32_t phys = order[static_cast<size_t>(pos)];
   detail::Statement st(conn->db(), "DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?");
   st.bind(1, Variant(static_cast<long long>(ids[phys])));
@@ -523,7 +598,11 @@ Recordset::Recordset() : d_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
 
 bool Recordset::BOF() const { return d_->mode != Impl::Mode::Add && (d_->count() == 0 || d_->pos < 0); }
-bool Recordset::EOF() const { return d_->mode != Impl::Mode::Add && (d_->count() == 0 || d_->pos >= d_->count()); }
+bool Recordset::EOF() const {
+  if (d_->mode == Impl::Mode::Add) return false;
+  if (d_->pos >= d_->count()) d_->reach(d_->pos);  // past the fetched rows is not yet past the last
+  return d_->count() == 0 || d_->pos >= d_->count();
+}
 
 void Recordset::MoveFirst() {
   d_->commitPending();
@@ -535,6 +614,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
   d_->commitPending();
+  d_->fetchAll();
   if (d_->count() == 0) noCurrentRecord();
   d_->pos = d_->count() - 1;
   d_->onDeleted = false;
@@ -548,6 +628,12 @@ void Recordset::MoveNext() {
   } else {
     if (EOF()) noCurrentRecord();
     ++d_->pos;
+    try {
+      d_->reach(d_->pos);
+    } catch (...) {
+      --d_->pos;  // the move failed; the rows fetched before the failure stay
+      throw;
+    }
   }
   if (d_->pos > d_->count()) d_->pos = d_->count();
   d_->fire(false);
@@ -565,18 +651,20 @@ void Recordset::MovePrevious() {
   d_->fire(false);
 }
 
-long Recordset::RecordCount() const { return d_->count(); }
+long Recordset::RecordCount() const { return d_->total(); }
 
 long Recordset::AbsolutePosition() const {
   if (d_->pos < 0) return 0;
-  if (d_->pos >= d_->count()) return d_->count() + 1;
+  if (d_->pos >= d_->count()) return d_->total() + 1;
   return d_->pos + 1;
 }
 
 void Recordset::setAbsolutePosition(long position) {
-  if (position < 0 || position > d_->count() + 1)
+  if (position < 0 || position > d_->total() + 1)
     com::raise(adErrInvalidArgument, "The position lies outside the record set.");
   d_->commitPending();
+  d_->reach(position - 1);
+  if (position > d_->count() + 1) position = d_->count() + 1;  // fewer rows came than were counted
   d_->pos = position - 1;
   d_->onDeleted = false;
   d_->fire(false);
@@ -590,6 +678,7 @@ Variant Recordset::Bookmark() const {
 void Recordset::setBookmark(const Variant& bookmark) {
   if (!bookmark.integerIf() && !bookmark.doubleIf()) com::raise(adErrInvalidArgument, "The bookmark is not valid.");
   const int64_t b = bookmark.toInteger() - 1;
+  if (b >= 0 && b < d_->total()) d_->reach(static_cast<long>(b));
   const auto it = std::lower_bound(d_->order.begin(), d_->order.end(), static_cast<uint32_t>(std::max<int64_t>(b, 0)));
   if (b < 0 || it == d_->order.end() || *it != static_cast<uint32_t>(b))
     com::raise(adErrInvalidArgument, "The bookmark is not valid: its row is not in the record set.");

@@ -14,7 +14,12 @@
 
 namespace ado {
 
-struct Recordset::Impl {
+struct Recordset::Impl final : detail::PartialRead {
+  Impl() = default;
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   // Kind of a stored cell. A date column keeps its stored text and turns it
   // into a date when read, so loading costs no more than for a text.
   enum Tag : uint8_t { Null = 0, Integer, Double, Text, DateText };
@@ -50,6 +55,15 @@ struct Recordset::Impl {
 
   // Where the rows come from, for writing back.
   std::shared_ptr<detail::SqliteConnection> conn;
+
+  // The query's statement while rows remain to be fetched. Until it is
+  // done the rows are exactly the ones fetched, in order (writes finish the
+  // fetch first), so order[i] == i and pos stays on a fetched row.
+  std::unique_ptr<detail::Statement> statement;
+  std::string countSql;                  // counts the query's rows, while the statement is open
+  std::vector<Variant> countParameters;
+  long knownTotal = -1;                  // counted rows, -1 not counted yet
+
   bool updatable = false;
   bool sourceIsView = false;
   std::string source;          // table or view name as the schema spells it
@@ -72,10 +86,16 @@ struct Recordset::Impl {
             const std::vector<Variant>& parameters);
   void clear();
 
+  // Rows held; total() counts the ones not fetched yet as well.
   long count() const { return static_cast<long>(order.size()); }
+  long total();
+  // Fetches until row is held or the rows run out; true when it is held.
+  bool reach(long row);
+  void fetchAll();
+  void finishReading() override;
   bool hasCurrent() const { return mode != Mode::Add && !onDeleted && pos >= 0 && pos < count(); }
   void requireCurrent() const;
-  uint32_t physical(long row, int column) const;
+  uint32_t physical(long row, int column);
 
   Variant cellValue(uint32_t phys, int column) const;
   std::string cellText(uint32_t phys, int column) const;
@@ -93,6 +113,8 @@ struct Recordset::Impl {
  private:
   // Fetches the columns of a prepared statement into the storage.
   void setColumns(sqlite3_stmt* st, int idColumn);
+  void fetch(size_t rows);
+  void closeStatement();
   std::vector<int> visibleSources;  // statement column of each visible column
   int idColumn = -1;
   void storeCell(size_t at, sqlite3_stmt* st, int statementColumn);

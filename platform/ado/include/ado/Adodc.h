@@ -64,6 +64,17 @@ class Field {
 
 // Rows of one query, held compactly: each cell is an 8-byte slot and a type
 // tag, texts live in one shared buffer. Grids read cells without copying.
+//
+// Refresh fetches only the first rows; the others come when something
+// reaches them (a cell, a move, MoveLast, a bookmark or position), so a grid
+// that reads RecordCount and the cells it paints fetches just those rows.
+// RecordCount is exact all along. Before anything writes through the
+// connection (Execute, Update, Delete, a transaction, a backup), every
+// record set still reading on it fetches the rest of its rows, so each one
+// keeps the rows as they were at its Refresh. When fetching a later row
+// fails, the access that needed it raises the engine's error (a run-time
+// error, never a crash) and the rows fetched until then are the record set
+// from then on.
 class Recordset {
  public:
   Recordset();
@@ -188,6 +199,8 @@ std::string translateJet(const std::string& jetSql);
 // not the Jet dialect.
 std::shared_ptr<Connection> openConnection(const std::string& path);
 // Forgets cached connections (the next openConnection reopens the file).
+// Record sets still reading on them fetch their remaining rows first, so no
+// statement is left reading the file.
 void closeAllConnections();
 
 class Connection {
