@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "com/Err.h"
 
@@ -248,6 +253,9 @@ void backupDatabase(sqlite3* src, const std::string& path) {
   int rc = sqlite3_open_v2(part.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string failure;
   if (rc == SQLITE_OK) {
+    // The copy is a fresh file that only counts once it is renamed into
+    // place: it needs no journal and no sync per page, just one at the end.
+    sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
     if (!b) {
       failure = sqlite3_errmsg(dest);
@@ -264,6 +272,11 @@ void backupDatabase(sqlite3* src, const std::string& path) {
     failure = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
   }
   sqlite3_close_v2(dest);
+  if (failure.empty()) {
+    const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) failure = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+  }
   if (failure.empty()) {
     std::filesystem::rename(part, path, ec);
     if (ec) failure = ec.message();

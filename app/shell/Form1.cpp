@@ -1,0 +1,487 @@
+#include "shell/Form1.h"
+
+#include "database/Database.h"
+#include "i18n/WModule.h"
+#include "views/Form3.h"
+
+using com::Variant;
+using WModule::LoadWResString;
+
+namespace shell {
+
+const char* const StartReadingsText =
+    "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark like 1 "
+    "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
+const char* const ZoneUsersText = "SELECT * FROM Pateintdata ORDER BY `PatientID` ";
+
+std::string readingsText(int zone, bool bareTimeAlias) {
+  std::string sql = "SELECT `Number` as `" + LoadWResString(179);
+  sql += "` , `Date` as `" + LoadWResString(180);
+  sql += bareTimeAlias ? "`, `Time` as " : "`, `Time` as `";
+  sql += LoadWResString(181);
+  sql += bareTimeAlias ? ",`Systolic` as " : "`,`Systolic` as ";
+  sql += LoadWResString(182);
+  sql += ",`Diastolic` as " + LoadWResString(183);
+  sql += ",`Pulse`  as " + LoadWResString(184);
+  sql += " From bloodpresure Where Remark like " + std::to_string(zone) +
+         " ORDER BY `Number`desc, `Date`desc, `Time`desc ";
+  return sql;
+}
+
+std::string statisticsText(int zone) {
+  return "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
+         "Where Remark like " +
+         std::to_string(zone) + " ORDER BY `Date1`desc, `Time`desc ";
+}
+
+}  // namespace shell
+
+namespace {
+
+const char* const ConnectionHead = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+const char* const ConnectionTail = ";Persist Security Info=False";
+const char* const AllStatisticsText =
+    "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
+    "ORDER BY `Date1`desc, `Time`desc ";
+
+bool isEmptyText(const Variant& v) { return v.toString().empty(); }
+
+bool isZoneNumber(const Variant& v) {
+  return com::looseEquals(v, 1) || com::looseEquals(v, 2) || com::looseEquals(v, 3);
+}
+
+}  // namespace
+
+Form1::Form1() : Form(":/ui/Form1.ui") {
+  EXIT1.onClick([this] { EXIT1_Click(); });
+  EDIT1.onClick([this] { EDIT1_Click(); });
+  pc1.onClick([this] { pc1_Click(); });
+  del1.onClick([this] { del1_Click(); });
+  view1.onClick([this] { view1_Click(); });
+  print1.onClick([this] { print1_Click(); });
+  print2.onClick([this] { print2_Click(); });
+  first1.onClick([this] { first1_Click(); });
+  previous1.onClick([this] { previous1_Click(); });
+  next1.onClick([this] { next1_Click(); });
+  last1.onClick([this] { last1_Click(); });
+  main1.onClick([this](int previous) { main1_Click(previous); });
+  main2.onClick([this](int previous) { main2_Click(previous); });
+  main3.onClick([this](int previous) { main3_Click(previous); });
+
+  DTPicker101.onClick([this] { DTPicker101_Click(); });
+  DTPicker102.onClick([this] { DTPicker102_Click(); });
+  DTPicker103.onClick([this] { DTPicker103_Click(); });
+  DTPicker104.onClick([this] { DTPicker104_Click(); });
+  DTPicker105.onClick([this] { DTPicker105_Click(); });
+  DTPicker106.onClick([this] { DTPicker106_Click(); });
+  DTPicker201.onClick([this](std::int16_t i) { DTPicker201_Click(i); });
+  DTPicker202.onClick([this](std::int16_t i) { DTPicker202_Click(i); });
+  DTPicker203.onClick([this](std::int16_t i) { DTPicker203_Click(i); });
+  DTPicker204.onClick([this](std::int16_t i) { DTPicker204_Click(i); });
+  DTPicker205.onClick([this](std::int16_t i) { DTPicker205_Click(i); });
+  DTPicker206.onClick([this](std::int16_t i) { DTPicker206_Click(i); });
+  DTPicker301.onClick([this](std::int16_t i) { DTPicker301_Click(i); });
+  DTPicker302.onClick([this](std::int16_t i) { DTPicker302_Click(i); });
+  DTPicker303.onClick([this](std::int16_t i) { DTPicker303_Click(i); });
+  DTPicker304.onClick([this](std::int16_t i) { DTPicker304_Click(i); });
+  DTPicker305.onClick([this](std::int16_t i) { DTPicker305_Click(i); });
+  DTPicker306.onClick([this](std::int16_t i) { DTPicker306_Click(i); });
+
+  AVG101.onClick([this] { AVG101_Click(); });
+  MAX101.onClick([this] { MAX101_Click(); });
+  MIN101.onClick([this] { MIN101_Click(); });
+  MAX102.onClick([this] { MAX102_Click(); });
+  MIN102.onClick([this] { MIN102_Click(); });
+  AVG201.onClick([this](std::int16_t i) { AVG201_Click(i); });
+  MAX201.onClick([this](std::int16_t i) { MAX201_Click(i); });
+  MIN201.onClick([this](std::int16_t i) { MIN201_Click(i); });
+  MAX202.onClick([this](std::int16_t i) { MAX202_Click(i); });
+  MIN202.onClick([this](std::int16_t i) { MIN202_Click(i); });
+  AVG301.onClick([this](std::int16_t i) { AVG301_Click(i); });
+  MAX301.onClick([this](std::int16_t i) { MAX301_Click(i); });
+  MIN301.onClick([this](std::int16_t i) { MIN301_Click(i); });
+  MAX302.onClick([this](std::int16_t i) { MAX302_Click(i); });
+  MIN302.onClick([this](std::int16_t i) { MIN302_Click(i); });
+}
+
+std::string Form1::getPath() const { return WModule::getPath(); }
+
+void Form1::showMessage(std::int32_t id) {
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+}
+
+void Form1::guardedButtons(bool enabled, bool withExit) {
+  EDIT1.setEnabled(enabled);
+  del1.setEnabled(enabled);
+  view1.setEnabled(enabled);
+  print2.setEnabled(enabled);
+  pc1.setEnabled(enabled);
+  if (withExit) EXIT1.setEnabled(enabled);
+}
+
+void Form1::bind(ado::Adodc& control, const std::string& sql) {
+  control.ConnectionString = connectionText.toString();
+  control.CommandType = ado::adCmdText;
+  control.RecordSource = sql;
+  control.Refresh();
+}
+
+// ---- Start-up and shutdown -----------------------------------------------------
+
+void Form1::Form_Load() {
+  try {
+    startUp();
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (const com::RuntimeError& e) {
+    forms::MsgBox("Run-time error " + std::to_string(e.number()) + ": " + e.description(), forms::vbExclamation,
+                  "Message!!!");
+    forms::End();
+  } catch (const std::exception& e) {
+    forms::MsgBox(std::string("Run-time error: ") + e.what(), forms::vbExclamation, "Message!!!");
+    forms::End();
+  }
+}
+
+void Form1::startUp() {
+  // 1. Captions first: the first text lookup reads the settings file.
+  resetText();
+
+  // 2. The backup. A missing database is created first; one that cannot be
+  // read is left exactly as it is and the program stops.
+  const std::string folder = getPath();
+  const std::string database = folder + "/blood.mdb";
+  try {
+    database::ensureDatabase(database);
+  } catch (const com::RuntimeError& e) {
+    forms::MsgBox(LoadWResString(369) + "\n\n" + database + "\n" + e.description(), forms::vbExclamation,
+                  "Message!!!");
+    forms::End();
+  }
+  database::backup(database, folder + "/backup.mdb");
+
+  // 3. The connection text.
+  databasePath = getPath() + "/blood.mdb";
+  connectionText = ConnectionHead + databasePath.toString() + ConnectionTail;
+
+  // 4. The five data controls.
+  tableSql = "SELECT * FROM savedata";
+  bind(Adodc5, tableSql.toString());
+  tableSql = "SELECT * FROM usernumber";
+  bind(Adodc4, tableSql.toString());
+  lastSql = AllStatisticsText;
+  bind(Adodc3, lastSql.toString());
+  lastSql = shell::ZoneUsersText;
+  bind(Adodc2, lastSql.toString());
+  lastSql = shell::StartReadingsText;
+  bind(Adodc1, lastSql.toString());
+  fname1.bind(Adodc2, "FirstName");
+  lname1.bind(Adodc2, "LastName");
+  DataGrid101.bind(Adodc1);
+  MSHFlexGrid101.bind(Adodc3);
+  for (int i = 0; i < 2; ++i) {
+    DataGrid201[i].bind(Adodc1);
+    MSHFlexGrid201[i].bind(Adodc3);
+  }
+  for (int i = 0; i < 3; ++i) {
+    DataGrid301[i].bind(Adodc1);
+    MSHFlexGrid301[i].bind(Adodc3);
+  }
+
+  // 5. The meter settings row.
+  ado::Recordset& settings = Adodc4.Recordset();
+  person = settings.Fields("UserNumber").Value();
+  mentype = settings.Fields("MemType").Value();
+  Label1.setCaption(mentype.toString());
+  pidx1 = settings.Fields("pidx1").Value();
+  pidx2 = settings.Fields("pidx2").Value();
+  pidx3 = settings.Fields("pidx3").Value();
+  full = settings.Fields("full").Value();
+  total = settings.Fields("total").Value();
+
+  // 6. Zone 1's statistics and readings.
+  lastSql = shell::statisticsText(1);
+  bind(Adodc3, lastSql.toString());
+  Adodc3.Refresh();
+  lastSql = shell::StartReadingsText;
+  bind(Adodc1, lastSql.toString());
+
+  // 7. The layout.
+  const com::DateValue now = forms::Now();
+  if (com::looseEquals(person, 1)) {
+    main1.setVisible(true);
+    main2.setVisible(false);
+    main3.setVisible(false);
+    for (forms::DTPicker* p : panel(1, 0).pickers) p->setValue(now);
+  } else if (com::looseEquals(person, 2)) {
+    main2.setVisible(true);
+    main1.setVisible(false);
+    main3.setVisible(false);
+    for (rowCounter = 0; rowCounter.toInteger() <= 1; rowCounter = rowCounter.toInteger() + 1)
+      for (forms::DTPicker* p : panel(2, static_cast<int>(rowCounter.toInteger())).pickers) p->setValue(now);
+  } else {
+    main3.setVisible(true);
+    main1.setVisible(false);
+    main2.setVisible(false);
+    for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1)
+      for (forms::DTPicker* p : panel(3, static_cast<int>(rowCounter.toInteger())).pickers) p->setValue(now);
+  }
+
+  // 8. The three-zone tabs take the first names of the zone users.
+  ado::Recordset& users = Adodc2.Recordset();
+  if (!users.BOF()) {
+    users.MoveFirst();
+    for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
+      if (users.EOF()) break;
+      zone = users.Fields("PatientID").Value();
+      fname = users.Fields("FirstName").Value();
+      lname = users.Fields("LastName").Value();
+      if (isZoneNumber(zone) && !(isEmptyText(fname) && isEmptyText(lname))) {
+        main3.setTab(0);
+        main3.setTabCaption(static_cast<int>(zone.toInteger()) - 1, fname.toString());
+      }
+      users.MoveNext();
+    }
+  }
+
+  // 9. A new database gets its three zone users.
+  if (users.BOF() && users.EOF()) {
+    for (rowCounter = 1; rowCounter.toInteger() <= 3; rowCounter = rowCounter.toInteger() + 1) {
+      users.AddNew();
+      users.Fields("PatientID") = rowCounter;
+      users.Fields("FirstName") = "Zone" + rowCounter.toString();
+      users.Fields("LastName") = "";
+      users.Update();
+      Adodc2.Refresh();
+    }
+  }
+
+  // 10. A layout whose zone user has no names shows zone 1 as "Zone1".
+  if (isEmptyText(fname) && isEmptyText(lname)) {
+    forms::SSTab* tabs = nullptr;
+    if (com::looseEquals(person, 1))
+      tabs = &main1;
+    else if (com::looseEquals(person, 2))
+      tabs = &main2;
+    else if (com::looseEquals(person, 3) || com::looseEquals(person, 0))
+      tabs = &main3;
+    if (tabs) {
+      zone = 1;
+      fname = "Zone1";
+      lname = "";
+      tabs->setTab(0);
+    }
+  }
+
+  // 11. Zone 1 on show.
+  zone = 1;
+  Adodc1.Refresh();
+  Adodc2.Refresh();
+  Adodc3.Refresh();
+
+  // 12. Zone 1's names: those of the zone user whose PatientID is 1.
+  if (!users.BOF()) {
+    if (moveToZoneUser(1)) {
+      fname2.setText(fname1.Text());
+      lname2.setText(lname1.Text());
+    } else {
+      fname2.setText("");
+      lname2.setText("");
+    }
+  } else {
+    fname = "Zone1";
+    fname2.setText("Zone1");
+  }
+
+  // 13.
+  Label23.setCaption("zone" + zone.toString());
+}
+
+void Form1::Form_QueryUnload(int& Cancel, int UnloadMode) {
+  // Empty the staging table; a failure stops the emptying, not the end.
+  try {
+    ado::Recordset& staged = Adodc5.Recordset();
+    if (!staged.BOF()) {
+      staged.MoveFirst();
+      while (!staged.EOF()) {
+        staged.Delete(ado::adAffectCurrent);
+        staged.MoveNext();
+      }
+      Adodc5.Refresh();
+      Adodc5.Refresh();
+    }
+  } catch (const com::RuntimeError&) {
+  } catch (const std::exception&) {
+  }
+  forms::End();
+}
+
+void Form1::EXIT1_Click() {
+  Unload();
+  forms::End();
+}
+
+void Form1::EDIT1_Click() {
+  guardedButtons(false);
+  Form3::instance().Show();
+}
+
+// ---- Zones -------------------------------------------------------------------------
+
+bool Form1::moveToZoneUser(const Variant& zoneNumber) {
+  ado::Recordset& users = Adodc2.Recordset();
+  if (users.BOF() && users.EOF()) return false;
+  users.MoveFirst();
+  while (!users.EOF()) {
+    if (com::looseEquals(users.Fields("PatientID").Value(), zoneNumber)) return true;
+    users.MoveNext();
+  }
+  return false;
+}
+
+void Form1::showZoneNames(int zoneNumber) {
+  if (moveToZoneUser(zoneNumber)) {
+    ado::Recordset& users = Adodc2.Recordset();
+    fname = users.Fields("FirstName").Value();
+    lname = users.Fields("LastName").Value();
+  } else {
+    fname = "";
+    lname = "";
+  }
+}
+
+Form1::Panel Form1::panel(int layout, int i) {
+  if (layout == 1)
+    return {{&Option101, &Option102, &Option103, &Option104, &Option105, &Option106},
+            {&DTPicker101, &DTPicker102, &DTPicker103, &DTPicker104, &DTPicker105, &DTPicker106},
+            {&Text113, &Text114, &Text115, &Text123, &Text124, &Text125, &Text126, &Text127, &Text133, &Text134,
+             &Text135, &Text136, &Text137}};
+  if (layout == 2)
+    return {{&Option201[i], &Option202[i], &Option203[i], &Option204[i], &Option205[i], &Option206[i]},
+            {&DTPicker201[i], &DTPicker202[i], &DTPicker203[i], &DTPicker204[i], &DTPicker205[i], &DTPicker206[i]},
+            {&Text213[i], &Text214[i], &Text215[i], &Text223[i], &Text224[i], &Text225[i], &Text226[i], &Text227[i],
+             &Text233[i], &Text234[i], &Text235[i], &Text236[i], &Text237[i]}};
+  return {{&Option301[i], &Option302[i], &Option303[i], &Option304[i], &Option305[i], &Option306[i]},
+          {&DTPicker301[i], &DTPicker302[i], &DTPicker303[i], &DTPicker304[i], &DTPicker305[i], &DTPicker306[i]},
+          {&Text313[i], &Text314[i], &Text315[i], &Text323[i], &Text324[i], &Text325[i], &Text326[i], &Text327[i],
+           &Text333[i], &Text334[i], &Text335[i], &Text336[i], &Text337[i]}};
+}
+
+void Form1::resetPanel(int layout, int index) {
+  Panel p = panel(layout, index);
+  for (int k = 0; k < 6; ++k) p.options[k]->setValue(k % 2 == 1);  // by date off, all data on
+  const com::DateValue now = forms::Now();
+  for (forms::DTPicker* picker : p.pickers) picker->setValue(now);
+  for (forms::TextBox* box : p.results) box->setText("");
+}
+
+void Form1::switchZone(int layout, int tab) {
+  forms::Screen.setMousePointer(forms::vbHourglass);
+  if (layout == 3) Adodc2.Refresh();
+  const int zoneNumber = tab + 1;
+  zone = zoneNumber;
+  Index = static_cast<std::int16_t>(zoneNumber - 1);
+  showZoneNames(zoneNumber);
+  lastSql = shell::readingsText(zoneNumber, layout == 2 && zoneNumber == 1);
+  Adodc1.RecordSource = lastSql.toString();
+  Adodc1.Refresh();
+  lastSql = shell::statisticsText(zoneNumber);
+  Adodc3.RecordSource = lastSql.toString();
+  Adodc3.Refresh();
+  resetPanel(layout, Index);
+  Adodc1.Refresh();
+  fname2.setText(fname.toString());
+  lname2.setText(lname.toString());
+  Label23.setCaption("zone" + zone.toString());
+  forms::Screen.setMousePointer(forms::vbDefault);
+}
+
+void Form1::main2_Click(int) { switchZone(2, main2.Tab()); }
+void Form1::main3_Click(int) { switchZone(3, main3.Tab()); }
+
+void Form1::main1_Click(int) {
+  zone = main1.Tab() + 1;
+  // The tab caption is shown, never written into the stored name.
+  fname = main1.Caption();
+  if (fname.toString() == "Zone1") {
+    lname = "";
+  } else {
+    showZoneNames(1);
+  }
+  fname2.setText(fname.toString());
+  lname2.setText(lname.toString());
+  Label23.setCaption("zone" + zone.toString());
+}
+
+void Form1::reloadTab() {
+  lastSql = shell::ZoneUsersText;
+  Adodc2.ConnectionString = connectionText.toString();
+  Adodc2.CommandType = ado::adCmdText;
+  Adodc2.RecordSource = lastSql.toString();
+  Adodc2.Refresh();
+  // The walk uses its own variables: the zone on show, its names and the
+  // selected tab stay as they are.
+  ado::Recordset& users = Adodc2.Recordset();
+  for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
+    if (users.EOF()) break;
+    const Variant userZone = users.Fields("PatientID").Value();
+    const Variant first = users.Fields("FirstName").Value();
+    const Variant last = users.Fields("LastName").Value();
+    if (isZoneNumber(userZone) && !(isEmptyText(first) && isEmptyText(last)))
+      main3.setTabCaption(static_cast<int>(userZone.toInteger()) - 1, first.toString());
+    users.MoveNext();
+  }
+}
+
+// ---- Date pickers: a click selects the picker's by-date option ------------------
+
+void Form1::DTPicker101_Click() { Option101.setValue(true); }
+void Form1::DTPicker102_Click() { Option101.setValue(true); }
+void Form1::DTPicker103_Click() { Option103.setValue(true); }
+void Form1::DTPicker104_Click() { Option103.setValue(true); }
+void Form1::DTPicker105_Click() { Option105.setValue(true); }
+void Form1::DTPicker106_Click() { Option105.setValue(true); }
+void Form1::DTPicker201_Click(std::int16_t i) { Option201[i].setValue(true); }
+void Form1::DTPicker202_Click(std::int16_t i) { Option201[i].setValue(true); }
+void Form1::DTPicker203_Click(std::int16_t i) { Option203[i].setValue(true); }
+void Form1::DTPicker204_Click(std::int16_t i) { Option203[i].setValue(true); }
+void Form1::DTPicker205_Click(std::int16_t i) { Option205[i].setValue(true); }
+void Form1::DTPicker206_Click(std::int16_t i) { Option205[i].setValue(true); }
+void Form1::DTPicker301_Click(std::int16_t i) { Option301[i].setValue(true); }
+void Form1::DTPicker302_Click(std::int16_t i) { Option301[i].setValue(true); }
+void Form1::DTPicker303_Click(std::int16_t i) { Option303[i].setValue(true); }
+void Form1::DTPicker304_Click(std::int16_t i) { Option303[i].setValue(true); }
+void Form1::DTPicker305_Click(std::int16_t i) { Option305[i].setValue(true); }
+void Form1::DTPicker306_Click(std::int16_t i) { Option305[i].setValue(true); }
+
+// ---- Readings list navigation ----------------------------------------------------------
+
+void Form1::first1_Click() {
+  ado::Recordset& rs = Adodc1.Recordset();
+  if (rs.BOF()) return;
+  rs.MoveFirst();
+  rs.MoveNext();
+  rs.MoveFirst();
+}
+
+void Form1::last1_Click() {
+  ado::Recordset& rs = Adodc1.Recordset();
+  if (rs.BOF()) return;
+  rs.MoveLast();
+  rs.MovePrevious();
+  rs.MoveLast();
+}
+
+void Form1::next1_Click() {
+  ado::Recordset& rs = Adodc1.Recordset();
+  if (rs.BOF()) return;
+  rs.MoveNext();
+  if (rs.EOF()) rs.MoveLast();
+}
+
+void Form1::previous1_Click() {
+  ado::Recordset& rs = Adodc1.Recordset();
+  if (rs.BOF()) return;
+  rs.MovePrevious();
+  if (rs.BOF()) rs.MoveFirst();
+}

@@ -1,0 +1,260 @@
+#include "views/Form3.h"
+
+#include <cstdlib>
+
+#include "i18n/WModule.h"
+#include "shell/Form1.h"
+
+using com::Variant;
+using WModule::LoadWResString;
+
+namespace {
+
+const char* const ConnectionHead = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+const char* const ConnectionTail = ";Persist Security Info=False";
+
+// The leading whole number of a text, 0 when there is none.
+long numericValue(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+bool holdsText(const Variant& v, const std::string& text) {
+  const std::string* s = v.stringIf();
+  return s && *s == text;
+}
+
+}  // namespace
+
+Form3::Form3() : Form(":/ui/Form3.ui") {
+  save2.onClick([this] { save2_Click(); });
+  save1.onClick([this] { save1_Click(); });
+  Cancel1.onClick([this] { Cancel1_Click(); });
+}
+
+std::string Form3::getPath() const { return WModule::getPath(); }
+
+void Form3::message(std::int32_t id) {
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+}
+
+void Form3::resetText() {
+  save1.setCaption(LoadWResString(300));
+  Cancel1.setCaption(LoadWResString(301));
+  save2.setCaption(LoadWResString(302));
+  lname.setCaption(LoadWResString(303));
+  fname.setCaption(LoadWResString(304));
+  Zoneno.setCaption(LoadWResString(305));
+  zoneno2.setCaption(LoadWResString(306));
+}
+
+void Form3::Form_Load() {
+  try {
+    loadEditor();
+  } catch (...) {
+    // Whatever stops the load, the main window gets its buttons back.
+    Form1::instance().guardedButtons(true);
+    Unload();
+    throw;
+  }
+}
+
+void Form3::loadEditor() {
+  Form1& main = Form1::instance();
+  editorDatabasePath = getPath() + "/blood.mdb";
+  const std::string connection = ConnectionHead + editorDatabasePath + ConnectionTail;
+  Adodc2.ConnectionString = connection;
+  Adodc2.CommandType = ado::adCmdText;
+  Adodc2.RecordSource = "SELECT * FROM pateintdata ORDER BY PatientID";
+  Adodc2.Refresh();
+  fname2.bind(Adodc2, "FirstName");
+  lname2.bind(Adodc2, "LastName");
+
+  resetText();
+  Person1.setText(main.person.toString());
+  zoneno1.setText(main.zone.toString());
+  editZone = main.zone;
+  zoneno2.setCaption(zoneno1.Text());
+  oldFirstName = main.fname2.Text();
+  oldLastName = main.lname2.Text();
+
+  // The zone's row is the one whose PatientID is the zone, wherever it
+  // stands in the table.
+  zoneRowFound = moveToZoneRow();
+
+  save1.setVisible(false);
+  save2.setVisible(true);
+  Cancel1.setVisible(true);
+  bool namesRead = false;
+  if (zoneRowFound) {
+    ado::Recordset& users = Adodc2.Recordset();
+    const Variant first = users.Fields("FirstName").Value();
+    if (!first.isNull()) {
+      fname1.setText(first.toString());
+      const Variant last = users.Fields("LastName").Value();
+      if (!last.isNull()) {
+        lname1.setText(last.toString());
+        namesRead = true;
+      }
+    }
+  }
+  if (!namesRead) {
+    save1.setVisible(true);
+    save2.setVisible(false);
+    Cancel1.setVisible(true);
+    fname1.setText("");
+    lname1.setText("");
+  }
+
+  // The readings to rename; a failure here leaves the editor open, and the
+  // save then says that it cannot go on.
+  readingsBound = false;
+  try {
+    Adodc3.ConnectionString = ConnectionHead + editorDatabasePath + ConnectionTail;
+    Adodc3.CommandType = ado::adCmdText;
+    Adodc3.RecordSource =
+        "SELECT `Number`,`FirstName`,`LastName`, `Date`, `Time`,`Systolic`,`Diastolic`,`Pulse`,Remark From "
+        "bloodpresure Where (Remark = '" +
+        editZone.toString() + "' ) ORDER BY `Number` , `Date`, `Time`  ";
+    Adodc3.Refresh();
+    readingsBound = true;
+  } catch (const com::RuntimeError&) {
+  } catch (const std::exception&) {
+  }
+  fname1.SetFocus();
+}
+
+bool Form3::moveToZoneRow() {
+  ado::Recordset& users = Adodc2.Recordset();
+  if (users.BOF() && users.EOF()) return false;
+  users.MoveFirst();
+  while (!users.EOF()) {
+    if (com::looseEquals(users.Fields("PatientID").Value(), editZone)) return true;
+    users.MoveNext();
+  }
+  return false;
+}
+
+void Form3::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }
+
+void Form3::Cancel1_Click() {
+  Form1& main = Form1::instance();
+  main.guardedButtons(true);
+  main.Show();
+  Unload();
+}
+
+void Form3::save2_Click() { save(true); }
+void Form3::save1_Click() { save(false); }
+
+bool Form3::namesAreValid(bool restoreStoredNames) {
+  if (fname1.Text().empty()) {
+    message(377);
+    fname1.SetFocus();
+    return false;
+  }
+  if (com::characterCount(fname1.Text()) > views::MaxNameLength) {
+    message(378);
+    fname1.setText(restoreStoredNames ? fname2.Text() : "");
+    fname1.SetFocus();
+    return false;
+  }
+  if (com::characterCount(lname1.Text()) > views::MaxNameLength) {
+    message(378);
+    lname1.setText(restoreStoredNames ? lname2.Text() : "");
+    lname1.SetFocus();
+    return false;
+  }
+  return true;
+}
+
+void Form3::renameZoneReadings(const std::string& first, const std::string& last) {
+  ado::Recordset& readings = Adodc3.Recordset();
+  if (readings.BOF() && readings.EOF()) return;
+  if (first == oldFirstName && last == oldLastName) return;
+  readings.MoveFirst();
+  while (!readings.EOF()) {
+    // A name without a value never equals an old name, not even an empty one.
+    if (holdsText(readings.Fields("FirstName").Value(), oldFirstName) &&
+        holdsText(readings.Fields("LastName").Value(), oldLastName)) {
+      readings.Fields("FirstName") = first;
+      readings.Fields("LastName") = last;
+      readings.Update();
+    }
+    readings.MoveNext();
+  }
+}
+
+void Form3::writeZoneRow(const std::string& first, const std::string& last) {
+  // Only ever the zone's own row: its PatientID stays as it is.
+  if (!moveToZoneRow()) com::raise(com::err::NoCurrentRecord, "The zone's user row is gone.");
+  ado::Recordset& users = Adodc2.Recordset();
+  users.Fields("FirstName") = first;
+  users.Fields("LastName") = last;
+  users.Update();
+  Adodc2.Refresh();
+}
+
+void Form3::save(bool storedNamesFirst) {
+  if (!namesAreValid(storedNamesFirst)) return;
+  if (!zoneRowFound || !readingsBound) {
+    message(views::MsgNoZoneRow);
+    return;
+  }
+  const std::string first = fname1.Text();
+  const std::string last = lname1.Text();
+
+  // The readings and the zone's row change together or not at all.
+  Adodc2.BeginTrans();
+  try {
+    if (storedNamesFirst) {
+      renameZoneReadings(first, last);
+      writeZoneRow(first, last);
+    } else {
+      writeZoneRow(first, last);
+      renameZoneReadings(first, last);
+    }
+    Adodc2.CommitTrans();
+  } catch (const com::RuntimeError&) {
+    try {
+      Adodc2.RollbackTrans();
+    } catch (const com::RuntimeError&) {
+    }
+    // The record sets may still show what was rolled back: read them again.
+    try {
+      Adodc2.Refresh();
+      moveToZoneRow();
+      Adodc3.Refresh();
+    } catch (const com::RuntimeError&) {
+    }
+    message(views::MsgSaveRolledBack);
+    return;
+  }
+
+  oldFirstName = first;
+  oldLastName = last;
+
+  Form1& main = Form1::instance();
+  const long zoneNumber = numericValue(zoneno1.Text());
+  switch (numericValue(Person1.Text())) {
+    case 1:
+      main.main1.setCaption(first);
+      break;
+    case 2:
+      main.main2.setTab(zoneNumber == 1 ? 0 : 1);
+      main.main2.setCaption(first);
+      break;
+    case 3:
+      main.main3.setTab(zoneNumber == 1 ? 0 : zoneNumber == 2 ? 1 : 2);
+      main.main3.setCaption(first);
+      break;
+    default:
+      break;
+  }
+  main.fname2.setText(first);
+  main.lname2.setText(last);
+  for (ado::Adodc* control : {&main.Adodc1, &main.Adodc2, &main.Adodc3, &main.Adodc4}) {
+    control->Refresh();
+    control->Refresh();
+  }
+  main.guardedButtons(true);
+  main.reloadTab();
+  Unload();
+}

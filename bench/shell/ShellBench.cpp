@@ -1,0 +1,98 @@
+// The main window's start-up and a zone switch, on an empty database and on
+// one of 100,000 readings per zone.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "database/Database.h"
+#include "forms/Forms.h"
+#include "shell/Form1.h"
+#include "support/FixtureDb.h"
+#include "support/ProgramState.h"
+#include "support/TempDataFolder.h"
+
+namespace {
+
+constexpr long ReadingsPerZone = 100000;
+
+struct Folders {
+  support::TempDataFolder empty;
+  support::TempDataFolder full;
+  Folders() {
+    support::FixtureDb(empty.database()).defaultPatients();
+    support::FixtureDb fixture(full.database());
+    fixture.defaultPatients();
+    for (int zone = 1; zone <= 3; ++zone) fixture.readings(zone, ReadingsPerZone, "Zone" + std::to_string(zone));
+  }
+};
+
+Folders& folders() {
+  static Folders f;
+  return f;
+}
+
+const std::string& folderFor(const benchmark::State& state) {
+  return state.range(0) ? folders().full.path() : folders().empty.path();
+}
+
+void startProgram() {
+  forms::guarded([] { Form1::instance().Show(); });
+  if (forms::ending()) std::abort();  // a start-up that failed measures nothing
+}
+
+void BM_StartUp(benchmark::State& state) {
+  support::ScopedEnv appData("AppData", folderFor(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    support::resetProgramState();
+    state.ResumeTiming();
+    startProgram();
+    forms::processEvents();
+  }
+  support::resetProgramState();
+  state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
+}
+
+void BM_ZoneSwitch(benchmark::State& state) {
+  support::ScopedEnv appData("AppData", folderFor(state));
+  support::resetProgramState();
+  startProgram();
+  Form1& f = Form1::instance();
+  int tab = 0;
+  for (auto _ : state) {
+    tab = (tab + 1) % 3;
+    f.main3.setTab(tab);
+    forms::processEvents();
+  }
+  benchmark::DoNotOptimize(f.Adodc1.Recordset().RecordCount());
+  support::resetProgramState();
+  state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
+}
+
+// The backup copy that every start-up makes first, alone: the share of the
+// start-up that grows with the size of the file.
+void BM_Backup(benchmark::State& state) {
+  const std::string folder = folderFor(state);
+  for (auto _ : state) database::backup(folder + "/blood.mdb", folder + "/bench-backup.mdb");
+  state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
+}
+
+BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  forms::Application application(argc, argv);
+  forms::setMsgBoxHandler([](const forms::MsgBoxCall&) { return forms::vbOK; });
+  benchmark::Initialize(&argc, argv);
+  folders();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  forms::discardAll();
+  return 0;
+}

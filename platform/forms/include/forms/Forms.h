@@ -1,0 +1,6 @@
+#pragma once
+// Everything a window class uses of the platform.
+#include "forms/ControlArray.h"
+#include "forms/Controls.h"
+#include "forms/Form.h"
+#include "forms/Runtime.h"

@@ -1,0 +1,308 @@
+#include "forms/Form.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QUiLoader>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "Internal.h"
+#include "com/Err.h"
+#include "forms/Controls.h"
+#include "forms/Runtime.h"
+
+namespace forms {
+
+namespace {
+
+std::map<std::type_index, std::unique_ptr<Form>>& registry() {
+  static std::map<std::type_index, std::unique_ptr<Form>> forms;
+  return forms;
+}
+
+std::vector<std::unique_ptr<Form>>& graveyard() {
+  static std::vector<std::unique_ptr<Form>> forms;
+  return forms;
+}
+
+QPointer<QWidget>& firstShown() {
+  static QPointer<QWidget> widget;
+  return widget;
+}
+
+// The property through which a placed panel's controls carry their index.
+constexpr const char* IndexProperty = "ctlIndex";
+
+QWidget* loadLayout(QUiLoader& loader, const QString& resource, QWidget* parent) {
+  QFile file(resource);
+  if (!file.open(QFile::ReadOnly)) com::raise(75, "Window layout " + resource.toStdString() + " not found");
+  QWidget* widget = loader.load(&file, parent);
+  if (!widget)
+    com::raise(75, "Window layout " + resource.toStdString() + " cannot be read: " + loader.errorString().toStdString());
+  return widget;
+}
+
+// A placeholder widget with the property "include" receives the layout it
+// names. Names of the form <letters>x<digits> in that layout take the
+// placeholder's "nameDigit" for the x and its "arrayIndex" as their index;
+// every other name takes its "sharedIndex". So one panel, designed once,
+// serves every place of a control array.
+void expandIncludes(QUiLoader& loader, QWidget* root) {
+  static const QRegularExpression patterned(QStringLiteral("^([A-Za-z]+)x(\\d+)$"));
+  std::vector<QWidget*> pending;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (!w->property("include").toString().isEmpty()) pending.push_back(w);
+  while (!pending.empty()) {
+    QWidget* place = pending.back();
+    pending.pop_back();
+    const QString resource = place->property("include").toString();
+    place->setProperty("include", QVariant());
+    QWidget* panel = loadLayout(loader, resource, place);
+    if (!place->layout()) {
+      auto* box = new QVBoxLayout(place);
+      box->setContentsMargins(0, 0, 0, 0);
+    }
+    place->layout()->addWidget(panel);
+    const QString digit = place->property("nameDigit").toString();
+    const QVariant arrayIndex = place->property("arrayIndex");
+    const QVariant sharedIndex = place->property("sharedIndex");
+    QList<QWidget*> members = panel->findChildren<QWidget*>();
+    members.prepend(panel);
+    for (QWidget* w : members) {
+      const auto match = patterned.match(w->objectName());
+      if (match.hasMatch() && !digit.isEmpty()) {
+        w->setObjectName(match.captured(1) + digit + match.captured(2));
+        w->setProperty(IndexProperty, arrayIndex.isValid() ? arrayIndex : QVariant(-1));
+      } else {
+        w->setProperty(IndexProperty, sharedIndex.isValid() ? sharedIndex : QVariant(-1));
+      }
+      if (w != panel && !w->property("include").toString().isEmpty()) pending.push_back(w);
+    }
+  }
+}
+
+class CloseFilter : public QObject {
+ public:
+  CloseFilter(Form* form, QObject* parent) : QObject(parent), form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Form* form_;
+};
+
+}  // namespace
+
+struct FormAccess {
+  static void closeBox(Form& form) { form.unloadWithMode(vbFormControlMenu); }
+  static bool hiding(const Form& form);
+};
+
+struct Form::Impl {
+  std::string ui;
+  QWidget* root = nullptr;
+  std::vector<Control*> controls;
+  bool loaded = false;
+  bool discarded = false;
+  bool unloading = false;
+  bool hiding = false;
+  bool everShown = false;
+  QObject* closeFilter = nullptr;
+};
+
+bool FormAccess::hiding(const Form& form) { return form.d_->hiding; }
+
+bool CloseFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Close || FormAccess::hiding(*form_)) return false;
+  // The window decides itself whether and how it closes.
+  event->ignore();
+  guarded([this] { FormAccess::closeBox(*form_); });
+  return true;
+}
+
+Form::Form(std::string uiResource) : d_(std::make_unique<Impl>()) { d_->ui = std::move(uiResource); }
+
+Form::~Form() {
+  for (Control* c : d_->controls) c->release();
+  if (d_->root) {
+    // Destroying a shown window closes it: that is no close box.
+    d_->root->removeEventFilter(d_->closeFilter);
+    delete d_->root;
+  }
+}
+
+void Form::adopt(Control* control) { d_->controls.push_back(control); }
+
+void Form::forget(Control* control) {
+  auto& v = d_->controls;
+  v.erase(std::remove(v.begin(), v.end(), control), v.end());
+}
+
+void Form::load() {
+  if (d_->loaded || d_->discarded) return;
+  if (!d_->root) {
+    QUiLoader loader;
+    std::unique_ptr<QWidget> root(loadLayout(loader, QString::fromStdString(d_->ui), nullptr));
+    expandIncludes(loader, root.get());
+    QHash<QString, QList<QWidget*>> byName;
+    for (QWidget* w : root->findChildren<QWidget*>()) byName[w->objectName()].append(w);
+    for (Control* c : d_->controls) {
+      const QList<QWidget*> candidates = byName.value(QString::fromStdString(c->Name()));
+      QWidget* found = nullptr;
+      if (c->Index() < 0) {
+        if (candidates.size() == 1) found = candidates.front();
+      } else {
+        for (QWidget* w : candidates)
+          if (w->property(IndexProperty).toInt() == c->Index() && w->property(IndexProperty).isValid()) {
+            found = w;
+            break;
+          }
+      }
+      if (!found) {
+        std::string name = c->Name();
+        if (c->Index() >= 0) name += "(" + std::to_string(c->Index()) + ")";
+        com::raise(340, "Control " + name + " is missing from the window layout " + d_->ui);
+      }
+      c->resolve(found);
+    }
+    d_->closeFilter = new CloseFilter(this, root.get());
+    root->installEventFilter(d_->closeFilter);
+    d_->root = root.release();
+  }
+  d_->loaded = true;
+  Form_Load();
+}
+
+void Form::Show() {
+  load();
+  if (!d_->loaded || d_->discarded) return;
+  QWidget* w = d_->root;
+  if (!d_->everShown) {
+    d_->everShown = true;
+    // The layout's designed size, but never below what its contents need.
+    w->resize(w->size().expandedTo(w->minimumSizeHint()));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      QSize size = w->size().boundedTo(area.size());
+      w->resize(size);
+      w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (!firstShown()) firstShown() = w;
+  }
+  // Showing a visible window brings it to the front.
+  if (w->isVisible()) w->raise();
+  w->show();
+  w->activateWindow();
+}
+
+void Form::Hide() {
+  if (!d_->root) return;
+  d_->hiding = true;
+  d_->root->hide();
+  d_->hiding = false;
+}
+
+void Form::Unload() { unloadWithMode(vbFormCode); }
+
+void Form::unloadWithMode(int unloadMode) {
+  if (!d_->loaded || d_->unloading) return;
+  d_->unloading = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{d_->unloading};
+  int cancel = 0;
+  Form_QueryUnload(cancel, unloadMode);
+  if (cancel) return;
+  d_->loaded = false;
+  d_->discarded = true;
+  Hide();
+  auto& forms = registry();
+  for (auto it = forms.begin(); it != forms.end(); ++it) {
+    if (it->second.get() == this) {
+      graveyard().push_back(std::move(it->second));
+      forms.erase(it);
+      internal::scheduleFlush();
+      break;
+    }
+  }
+}
+
+bool Form::Loaded() const { return d_->loaded; }
+bool Form::Visible() const { return d_->root && d_->root->isVisible(); }
+bool Form::Discarded() const { return d_->discarded; }
+
+QWidget* Form::widget() {
+  if (!d_->root) load();
+  return d_->root;
+}
+
+std::string Form::Caption() const {
+  return d_->root ? d_->root->windowTitle().toStdString() : std::string();
+}
+
+void Form::setCaption(const std::string& caption) {
+  widget()->setWindowTitle(QString::fromStdString(caption));
+}
+
+namespace detail {
+
+Form* findInstance(std::type_index type) {
+  auto& forms = registry();
+  auto it = forms.find(type);
+  return it == forms.end() ? nullptr : it->second.get();
+}
+
+Form& storeInstance(std::type_index type, std::unique_ptr<Form> form) {
+  Form& ref = *form;
+  registry()[type] = std::move(form);
+  return ref;
+}
+
+}  // namespace detail
+
+void flushUnloaded() {
+  // A destructor never runs a handler, but take the list first anyway.
+  auto dead = std::move(graveyard());
+  graveyard().clear();
+  dead.clear();
+}
+
+void discardAll() {
+  flushUnloaded();
+  auto all = std::move(registry());
+  registry().clear();
+  all.clear();
+  flushUnloaded();
+  firstShown() = nullptr;
+  internal::resetEnding();
+}
+
+namespace internal {
+
+void scheduleFlush() {
+  if (!QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        if (activeHandlers() == 0) flushUnloaded();
+      },
+      Qt::QueuedConnection);
+}
+
+void hideAll() {
+  for (auto& [type, form] : registry()) form->Hide();
+}
+
+QWidget* firstShownWindow() { return firstShown(); }
+
+}  // namespace internal
+
+}  // namespace forms

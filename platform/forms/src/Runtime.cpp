@@ -1,0 +1,239 @@
+#include "forms/Runtime.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <exception>
+
+#include "Internal.h"
+#include "com/Err.h"
+#include "forms/Form.h"
+
+namespace forms {
+
+namespace {
+
+int g_active = 0;      // handlers running, at every event-loop level
+int g_guardDepth = 0;  // guards nested within the current event-loop level
+bool g_ending = false;
+int g_pointer = vbDefault;
+MsgBoxHandler g_msgBoxHandler;
+EndHandler g_endHandler;
+
+struct HandlerScope {
+  bool outermost;
+  HandlerScope() : outermost(g_guardDepth == 0) {
+    ++g_active;
+    ++g_guardDepth;
+  }
+  ~HandlerScope() {
+    --g_guardDepth;
+    if (--g_active == 0) internal::scheduleFlush();
+  }
+};
+
+void report(const std::string& text) {
+  Screen.setMousePointer(vbDefault);
+  MsgBox(text, vbExclamation, "Message!!!");
+}
+
+int realMsgBox(const MsgBoxCall& call) {
+  if (!QApplication::instance()) return vbOK;
+  QMessageBox box(QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(call.prompt));
+  box.setWindowTitle(QString::fromStdString(call.title.empty() ? std::string("Tensiwin") : call.title));
+  switch (call.style & 0x70) {
+    case 16: box.setIcon(QMessageBox::Critical); break;
+    case 32: box.setIcon(QMessageBox::Question); break;
+    case 48: box.setIcon(QMessageBox::Warning); break;
+    case 64: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  std::vector<Choice> choices;
+  switch (call.style & 7) {
+    case 1: choices = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case 2: choices = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}}; break;
+    case 3: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
+    case 4: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case 5: choices = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: choices = {{QMessageBox::Ok, vbOK}}; break;
+  }
+  for (const Choice& c : choices) box.addButton(c.button);
+  const size_t defaultChoice = std::min<size_t>((call.style & 0x300) >> 8, choices.size() - 1);
+  box.setDefaultButton(choices[defaultChoice].button);
+  // The box runs an event loop of its own: a handler started from it is an
+  // outermost one again.
+  const int depth = internal::swapGuardDepth(0);
+  box.exec();
+  internal::swapGuardDepth(depth);
+  const auto* clicked = box.clickedButton();
+  for (const Choice& c : choices)
+    if (clicked == box.button(c.button)) return c.answer;
+  // Escape on a box without Cancel: the only button.
+  return choices.size() == 1 ? choices.front().answer : vbCancel;
+}
+
+void defaultEnd() {
+  internal::hideAll();
+  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+ScreenObject Screen;
+
+int MsgBox(const std::string& prompt, int style, const std::string& title) {
+  const MsgBoxCall call{prompt, style, title};
+  if (g_msgBoxHandler) return g_msgBoxHandler(call);
+  return realMsgBox(call);
+}
+
+MsgBoxHandler setMsgBoxHandler(MsgBoxHandler handler) {
+  MsgBoxHandler previous = std::move(g_msgBoxHandler);
+  g_msgBoxHandler = std::move(handler);
+  return previous;
+}
+
+int ScreenObject::MousePointer() const { return g_pointer; }
+
+void ScreenObject::setMousePointer(int pointer) {
+  g_pointer = pointer;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  switch (pointer) {
+    case vbDefault: break;
+    case vbArrow: QApplication::setOverrideCursor(Qt::ArrowCursor); break;
+    case vbHourglass: QApplication::setOverrideCursor(Qt::WaitCursor); break;
+    case 13: QApplication::setOverrideCursor(Qt::BusyCursor); break;
+    default: QApplication::setOverrideCursor(Qt::ArrowCursor); break;
+  }
+}
+
+com::DateValue Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return com::makeDate(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+void guarded(const std::function<void()>& handler) {
+  if (g_ending || !handler) return;
+  HandlerScope scope;
+  if (!scope.outermost) {
+    // Inside a running handler: its own guard reports, and its action stops.
+    handler();
+    return;
+  }
+  try {
+    handler();
+  } catch (const ProgramEnd&) {
+  } catch (const com::RuntimeError& e) {
+    if (!g_ending) report("Run-time error " + std::to_string(e.number()) + ": " + e.description());
+  } catch (const std::exception& e) {
+    if (!g_ending) report(std::string("Run-time error: ") + e.what());
+  } catch (...) {
+    if (!g_ending) report("Run-time error: unexpected failure");
+  }
+}
+
+void End() {
+  g_ending = true;
+  if (g_endHandler)
+    g_endHandler();
+  else
+    defaultEnd();
+  throw ProgramEnd{};
+}
+
+bool ending() { return g_ending; }
+
+EndHandler setEndHandler(EndHandler handler) {
+  EndHandler previous = std::move(g_endHandler);
+  g_endHandler = std::move(handler);
+  return previous;
+}
+
+namespace internal {
+int activeHandlers() { return g_active; }
+int swapGuardDepth(int depth) {
+  const int old = g_guardDepth;
+  g_guardDepth = depth;
+  return old;
+}
+void resetEnding() {
+  g_ending = false;
+  Screen.setMousePointer(vbDefault);
+}
+}  // namespace internal
+
+struct Application::Impl {
+  QApplication* app = nullptr;
+  bool owned = false;
+};
+
+Application::Application(int& argc, char** argv) : d_(new Impl) {
+  if (QCoreApplication::instance()) return;
+  d_->app = new QApplication(argc, argv);
+  d_->owned = true;
+  QApplication::setApplicationName(QStringLiteral("Tensiwin"));
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() {
+  discardAll();
+  if (d_->owned) delete d_->app;
+  delete d_;
+}
+
+void processEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  if (g_active == 0) flushUnloaded();
+}
+
+namespace {
+
+// Saves the first window once it is on screen and painted, then ends.
+void scheduleScreenshot(const QString& file) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, file] {
+    QWidget* w = internal::firstShownWindow();
+    const bool exposed = w && w->windowHandle() && w->windowHandle()->isExposed();
+    *waited += 100;
+    if (!exposed && *waited < 10000) return;
+    if (exposed && *waited < 800) return;  // let the first paints settle
+    timer->stop();
+    if (w) w->grab().save(file, "PNG");
+    QCoreApplication::exit(w ? 0 : 1);
+  });
+  timer->start(100);
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const std::function<void()>& start) {
+  Application application(argc, argv);
+  bool started = false;
+  guarded([&] {
+    start();
+    started = true;
+  });
+  if (!started || g_ending) return started ? 0 : 1;
+  if (const char* shot = std::getenv("TENSIWIN_SCREENSHOT"); shot && *shot)
+    scheduleScreenshot(QString::fromLocal8Bit(shot));
+  return QApplication::exec();
+}
+
+}  // namespace forms

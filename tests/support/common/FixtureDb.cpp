@@ -1,0 +1,90 @@
+#include "support/FixtureDb.h"
+
+#include "ado/Adodc.h"
+#include "database/Database.h"
+
+namespace support {
+
+FixtureDb::FixtureDb(std::string path) : path_(std::move(path)) { database::ensureDatabase(path_); }
+
+std::string FixtureDb::connectionText() const {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path_ + ";Persist Security Info=False";
+}
+
+long FixtureDb::exec(const std::string& sql, const std::vector<Variant>& parameters) {
+  return ado::openConnection(path_)->execute(sql, parameters);
+}
+
+FixtureDb& FixtureDb::settings(Variant userNumber, Variant memType, Variant total) {
+  exec("DELETE FROM usernumber");
+  exec("INSERT INTO usernumber (UserNumber, MemType, pidx1, pidx2, pidx3, `full`, total) VALUES (?, ?, 0, 0, 0, 0, ?)",
+       {userNumber, memType, total});
+  return *this;
+}
+
+FixtureDb& FixtureDb::noSettingsRow() {
+  exec("DELETE FROM usernumber");
+  return *this;
+}
+
+FixtureDb& FixtureDb::patient(Variant id, Variant firstName, Variant lastName) {
+  exec("INSERT INTO Pateintdata (PatientID, FirstName, LastName) VALUES (?, ?, ?)", {id, firstName, lastName});
+  return *this;
+}
+
+FixtureDb& FixtureDb::defaultPatients() {
+  return patient(1, "Zone1", "").patient(2, "Zone2", "").patient(3, "Zone3", "");
+}
+
+FixtureDb& FixtureDb::reading(const Reading& r) {
+  exec("INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
+       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       {r.number, r.date, r.time, r.systolic, r.diastolic, r.pulse, std::to_string(r.zone), r.firstName, r.lastName});
+  return *this;
+}
+
+FixtureDb& FixtureDb::readings(int zone, long count, const std::string& firstName, const std::string& lastName) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+       "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
+       "SELECT i, strftime('%m/%d/%Y', '2001-01-01', '+' || (i - 1) || ' days'), "
+       "((i * 7) % 12 + 1) || ':' || printf('%02d', (i * 13) % 60) || CASE WHEN i % 2 THEN ' AM' ELSE ' PM' END, "
+       "printf('%03d', 90 + (i * 37) % 90), printf('%03d', 50 + (i * 11) % 50), 55 + (i * 3) % 45, ?, ?, ? FROM n",
+       {count, std::to_string(zone), firstName, lastName});
+  return *this;
+}
+
+FixtureDb& FixtureDb::staged(int count) {
+  for (int i = 1; i <= count; ++i)
+    exec("INSERT INTO savedata (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark) "
+         "VALUES (?, '03/04/2024', '9:1' || ? || ' AM', '121', '081', 70, '01')",
+         {i, i % 10});
+  return *this;
+}
+
+std::vector<std::vector<Variant>> FixtureDb::rows(const std::string& sql) const {
+  ado::Adodc query;
+  query.ConnectionString = connectionText();
+  query.RecordSource = sql;
+  query.Refresh();
+  ado::Recordset& rs = query.Recordset();
+  std::vector<std::vector<Variant>> all;
+  for (long r = 0; r < rs.RecordCount(); ++r) {
+    std::vector<Variant> row;
+    for (int c = 0; c < rs.FieldCount(); ++c) row.push_back(rs.cell(r, c));
+    all.push_back(std::move(row));
+  }
+  return all;
+}
+
+long FixtureDb::count(const std::string& sql) const {
+  const auto all = rows(sql);
+  return all.empty() || all.front().empty() ? 0 : static_cast<long>(all.front().front().toInteger());
+}
+
+std::vector<std::string> FixtureDb::column(const std::string& sql) const {
+  std::vector<std::string> texts;
+  for (const auto& row : rows(sql)) texts.push_back(row.empty() ? std::string() : row.front().toString());
+  return texts;
+}
+
+}  // namespace support

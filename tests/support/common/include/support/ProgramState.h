@@ -1,0 +1,10 @@
+#pragma once
+// Brings the program's process-wide state back to that of a new run:
+// windows, the end-of-program state, the string loader's caches and the
+// data layer's open connections. Window tests call it around each test.
+
+namespace support {
+
+void resetProgramState();
+
+}  // namespace support
