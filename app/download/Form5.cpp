@@ -1,0 +1,406 @@
+#include "download/Form5.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+#include "com/Err.h"
+#include "download/Download.h"
+#include "download/Messages.h"
+#include "download/Zones.h"
+#include "i18n/WModule.h"
+#include "shell/Form1.h"
+
+namespace {
+
+constexpr const char* kMessageTitle = "Message!!!";
+constexpr const char* kSaveErrorText = "Error1";
+constexpr const char* kSaveErrorTitle = "Error Test";
+
+// Columns of the two ascending grids (column 1 is the first field).
+constexpr int kStagedDateColumn = 2;  // savedata: Number, Date, Time, Systolic, Diastolic, Pulse, Remark
+constexpr int kStoredDateColumn = 4;  // Number, FirstName, LastName, Date, Time, Systolic, Diastolic, ...
+
+std::string connectionTextFor(const std::string& databasePath) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath + ";Persist Security Info=False";
+}
+
+// A step that may fail without stopping the steps after it: the window's
+// endings must always give the main window back.
+void step(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
+// The zone's plain readings list and its statistics grid, as the save
+// window leaves the main window. The zone travels as a bound value.
+const char* const kReadingsSql =
+    "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure WHERE ( Remark = ? ) "
+    "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
+const char* const kStatisticsSql =
+    "SELECT `Number`, `FirstName`, `LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
+    "WHERE ( Remark = ? ) ORDER BY `Date1`desc, `Time`desc ";
+const char* const kInsertSql =
+    "INSERT INTO bloodpresure1 (`Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kSpareSql =
+    "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure WHERE ( Remark = ? ) "
+    "ORDER BY `Number`desc, `Date`, `Time` ";
+
+void bind(ado::Adodc& control, const std::string& connectionText, const std::string& sql,
+          std::vector<com::Variant> parameters) {
+  control.ConnectionString = connectionText;
+  control.CommandType = ado::adCmdText;
+  control.RecordSource = sql;
+  control.Parameters = std::move(parameters);
+  control.Refresh();
+}
+
+// A number of zones or a zone as the main window holds it (a number, a
+// numeric text or nothing); anything else reads as 0.
+int wholeNumberOf(const com::Variant& value) {
+  for (int candidate = 1; candidate <= 3; ++candidate)
+    if (com::looseEquals(value, candidate)) return candidate;
+  return 0;
+}
+
+}  // namespace
+
+Form5::Form5()
+    : forms::Form(":/ui/Form5.ui"),
+      Text1(this, "Text1"),
+      Text2(this, "Text2"),
+      Text3(this, "Text3"),
+      Text4(this, "Text4"),
+      Label1(this, "Label1"),
+      Label2(this, "Label2"),
+      Command1(this, "Command1"),
+      Cancel1(this, "Cancel1"),
+      DataGrid1(this, "DataGrid1"),
+      DataGrid2(this, "DataGrid2"),
+      MSHFlexGrid1(this, "MSHFlexGrid1"),
+      MSHFlexGrid2(this, "MSHFlexGrid2") {
+  Command1.onClick([this] { Command1_Click(); });
+  Cancel1.onClick([this] { Cancel1_Click(); });
+}
+
+void Form5::resetText() {
+  Cancel1.setCaption(WModule::LoadWResString(320));
+  Command1.setCaption(WModule::LoadWResString(321));
+  Label2.setCaption(WModule::LoadWResString(322));
+  Label1.setCaption(WModule::LoadWResString(323));
+}
+
+// ---- Opening --------------------------------------------------------------
+
+void Form5::Form_Load() {
+  Form1& main = forms::instance<Form1>();
+  try {
+    firstNameText = main.fname2.Text();
+    lastNameText = main.lname2.Text();
+    Text1.setText(firstNameText);
+    Text2.setText(lastNameText);
+
+    // The download fetched zone 1 for any zone value outside 1 to 3, so
+    // its readings belong to zone 1.
+    zoneNumber = download::zoneOf(main.zone);
+    personNumber = wholeNumberOf(main.person);
+    Text3.setText(main.person.toString());
+    Text4.setText(std::to_string(zoneNumber));
+    zoneCapacity = static_cast<std::int16_t>(std::clamp<std::int64_t>(
+        main.total.isNumeric() ? main.total.toInteger() : 0, 0, 32767));
+    personText = Text3.Text();
+    zoneText = Text4.Text();
+
+    resetText();
+    setCaption("PC-Link");
+    databasePath = WModule::getPath() + "/blood.mdb";
+    bindDataControls();
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+    failedToOpen();
+    return;
+  }
+
+  // From here on a step that fails is skipped.
+  step([&] {
+    if (!Adodc4.Recordset().BOF()) Adodc4.Recordset().MoveFirst();
+  });
+  step([&] {
+    if (!Adodc1.Recordset().BOF()) Adodc1.Recordset().MoveFirst();
+  });
+  step([&] { NewReadingsCheck(); });
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+}
+
+void Form5::bindDataControls() {
+  DataGrid1.bind(Adodc1);
+  DataGrid2.bind(Adodc2);
+  MSHFlexGrid1.bind(Adodc3);
+  MSHFlexGrid2.bind(Adodc4);
+
+  connectionText = connectionTextFor(databasePath);
+  lastSql = "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse from savedata ORDER BY `Number`desc, "
+            "`Date`desc, `Time`desc ";
+  bind(Adodc1, connectionText, lastSql, {});
+
+  connectionText = connectionTextFor(databasePath);
+  storedViewSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark "
+                  "FROM Bloodpresure1 WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
+  bind(Adodc2, connectionText, storedViewSql, {com::Variant(zoneText)});
+
+  connectionText = connectionTextFor(databasePath);
+  lastSql = "SELECT * from savedata ORDER BY `Number`, `Date`, `Time` ";
+  bind(Adodc3, connectionText, lastSql, {});
+
+  connectionText = connectionTextFor(databasePath);
+  storedTableSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark "
+                   "FROM Bloodpresure WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
+  bind(Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
+  bound_ = true;
+}
+
+// The window cannot show the download: say so, drop the staged readings
+// and give the main window back.
+void Form5::failedToOpen() {
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  step([&] { forms::MsgBox(WModule::LoadWResString(download::DownloadFailedMessage), forms::vbExclamation, kMessageTitle); });
+  step([&] {
+    if (databasePath.empty()) databasePath = WModule::getPath() + "/blood.mdb";
+    connectionText = connectionTextFor(databasePath);
+    ado::Adodc scratch;
+    scratch.ConnectionString = connectionText;
+    scratch.Execute("DELETE FROM savedata");
+  });
+  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  step([&] { enableMainButtons(); });
+  step([&] { Unload(); });
+}
+
+std::vector<download::ReadingCells> Form5::gridCells(const forms::MSHFlexGrid& grid, int firstColumn, long first,
+                                                    long last, std::vector<std::string>* pulses) {
+  std::vector<download::ReadingCells> cells;
+  cells.reserve(static_cast<size_t>(std::max(last - first + 1, 0L)));
+  for (long r = first; r <= last; ++r) {
+    cells.push_back({grid.TextMatrix(r, firstColumn), grid.TextMatrix(r, firstColumn + 1),
+                     grid.TextMatrix(r, firstColumn + 2), grid.TextMatrix(r, firstColumn + 3)});
+    if (pulses) pulses->push_back(grid.TextMatrix(r, firstColumn + 4));
+  }
+  return cells;
+}
+
+void Form5::NewReadingsCheck() {
+  const auto staged = gridCells(MSHFlexGrid1, kStagedDateColumn, 1, MSHFlexGrid1.Rows() - 1);
+  const auto stored = gridCells(MSHFlexGrid2, kStoredDateColumn, 1, MSHFlexGrid2.Rows() - 1);
+  check_ = download::NewReadingsCheck(staged, stored);
+  stagedRowCount = check_.stagedRowCount;
+  storedRowCount = check_.storedRowCount;
+  matchedCount = check_.matchedCount;
+  lastStoredMatch = check_.lastStoredMatch;
+  lastStagedMatch = check_.lastStagedMatch;
+  if (check_.nothingNew) nothingNew();
+}
+
+void Form5::nothingNew() {
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  step([&] { forms::MsgBox(WModule::LoadWResString(download::NoNewDataMessage), forms::vbExclamation, kMessageTitle); });
+  step([&] {
+    Adodc3.Execute("DELETE FROM savedata");
+    Adodc3.Refresh();
+  });
+  step([&] { selectZoneTab(); });
+  Form1& main = forms::instance<Form1>();
+  step([&] { main.Adodc1.Refresh(); });
+  step([&] { main.Adodc3.Refresh(); });
+  step([&] { main.Adodc5.Refresh(); });
+  step([&] { enableMainButtons(); });
+  step([&] { Unload(); });
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+}
+
+// ---- Closing without saving -----------------------------------------------
+
+void Form5::Cancel1_Click() { DiscardNewReadings(); }
+
+void Form5::Form_QueryUnload(int& Cancel, int UnloadMode) {
+  // A window that could not bind has already given everything back.
+  if (!bound_) return;
+  bool staged = true;
+  step([&] {
+    Adodc1.Refresh();
+    staged = !Adodc1.Recordset().BOF();
+  });
+  if (staged) DiscardNewReadings();
+}
+
+void Form5::emptySavedata() {
+  Adodc1.Execute("DELETE FROM savedata");
+  Adodc1.Refresh();
+}
+
+void Form5::DiscardNewReadings() {
+  step([&] { forms::Screen.setMousePointer(forms::vbHourglass); });
+  step([&] {
+    if (connectionText.empty()) connectionText = connectionTextFor(WModule::getPath() + "/blood.mdb");
+    if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
+    emptySavedata();
+  });
+  step([&] { selectZoneTab(); });
+  requeryMainWindow();
+  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  step([&] { enableMainButtons(); });
+  step([&] { Unload(); });
+}
+
+// ---- The main window ------------------------------------------------------
+
+void Form5::selectZoneTab() {
+  Form1& main = forms::instance<Form1>();
+  switch (personNumber) {
+    case 1:
+      main.main1.setTab(0);
+      break;
+    case 2: {
+      const int tab = zoneNumber == 1 ? 0 : 1;
+      main.main2.setTab(tab);
+      main.Index = static_cast<std::int16_t>(tab);
+      break;
+    }
+    case 3: {
+      const int tab = zoneNumber == 1 ? 0 : zoneNumber == 2 ? 1 : 2;
+      main.main3.setTab(tab);
+      main.Index = static_cast<std::int16_t>(tab);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Form5::requeryMainWindow() {
+  Form1& main = forms::instance<Form1>();
+  step([&] {
+    connectionText = connectionTextFor(databasePath);
+    lastSql = kReadingsSql;
+    bind(main.Adodc1, connectionText, lastSql, {com::Variant(zoneText)});
+  });
+  step([&] {
+    connectionText = connectionTextFor(databasePath);
+    lastSql = kStatisticsSql;
+    bind(main.Adodc3, connectionText, lastSql, {com::Variant(zoneText)});
+  });
+}
+
+void Form5::enableMainButtons() {
+  forms::instance<Form1>().guardedButtons(true, true);
+}
+
+// ---- Save -----------------------------------------------------------------
+
+void Form5::Command1_Click() {
+  forms::Screen.setMousePointer(forms::vbHourglass);
+
+  bool saved = false;
+  bool inTransaction = false;
+  try {
+    std::vector<std::string> pulses;
+    const auto staged = gridCells(MSHFlexGrid1, kStagedDateColumn, 1, MSHFlexGrid1.Rows() - 1, &pulses);
+    // At most as many stored readings as were downloaded can be repeats, so
+    // only the zone's newest ones are read.
+    const long storedRows = MSHFlexGrid2.Rows() - 1;
+    const long tailRows = std::min<long>(storedRows, static_cast<long>(staged.size()));
+    const auto storedTail =
+        gridCells(MSHFlexGrid2, kStoredDateColumn, storedRows - tailRows + 1, storedRows);
+    const download::TailRemoval tail = download::repeatedTail(check_, staged, storedTail);
+
+    ado::Recordset& stored = Adodc4.Recordset();
+    ado::Recordset& stagedRows = Adodc1.Recordset();
+    const std::string firstName = Text1.Text();
+    const std::string lastName = Text2.Text();
+
+    Adodc4.BeginTrans();
+    inTransaction = true;
+
+    // The repeated tail goes first, the highest numbers first.
+    if (tail.removeCount > 0) {
+      stored.MoveLast();
+      for (int k = 0; k < tail.removeCount; ++k) {
+        stored.Delete(ado::adAffectCurrent);
+        stored.MovePrevious();
+      }
+    }
+
+    // Numbered on from the readings the zone keeps, oldest first.
+    const long base = MSHFlexGrid2.Rows();
+    const size_t scratchReadings = download::downloadBuffer.size() / 6;
+    for (size_t k = 0; k < staged.size() && k < scratchReadings; ++k) {
+      const size_t at = 6 * k;
+      download::downloadBuffer[at] = com::Variant(static_cast<long>(base + static_cast<long>(k)));
+      download::downloadBuffer[at + 1] = com::Variant(staged[k].date);
+      download::downloadBuffer[at + 2] = com::Variant(staged[k].time);
+      download::downloadBuffer[at + 3] = com::Variant(staged[k].systolic);
+      download::downloadBuffer[at + 4] = com::Variant(staged[k].diastolic);
+      download::downloadBuffer[at + 5] = com::Variant(pulses[k]);
+    }
+
+    // Each reading goes in through the view as one bound statement: the
+    // zone's record set would otherwise be rebuilt around every new row.
+    auto insert = [&](long number, const com::Variant& date, const com::Variant& time, const com::Variant& systolic,
+                      const com::Variant& diastolic, const com::Variant& pulse) {
+      Adodc2.Execute(kInsertSql, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date, time,
+                                  systolic, diastolic, pulse, com::Variant(zoneText)});
+    };
+
+    if (!stagedRows.BOF()) stagedRows.MoveFirst();
+    if (stagedRows.RecordCount() == 1) {
+      insert(stored.RecordCount() + 1, stagedRows.Fields("Date").Value(), stagedRows.Fields("Time").Value(),
+             stagedRows.Fields("Systolic").Value(), stagedRows.Fields("Diastolic").Value(),
+             stagedRows.Fields("Pulse").Value());
+      if (const auto& hook = download::testing::saveInsertHook()) hook(1);
+    } else {
+      for (size_t k = 0; k < staged.size(); ++k) {
+        insert(base + static_cast<long>(k), com::Variant(staged[k].date), com::Variant(staged[k].time),
+               com::Variant(staged[k].systolic), com::Variant(staged[k].diastolic), com::Variant(pulses[k]));
+        if (const auto& hook = download::testing::saveInsertHook()) hook(static_cast<int>(k) + 1);
+      }
+    }
+
+    // The staged readings go with the same commit, so savedata never
+    // holds readings that are already stored.
+    Adodc1.Execute("DELETE FROM savedata");
+    Adodc4.CommitTrans();
+    inTransaction = false;
+    saved = true;
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+    if (inTransaction) step([&] { Adodc4.RollbackTrans(); });
+    // The record sets still show the rolled-back changes.
+    step([&] { Adodc4.Refresh(); });
+    step([&] { Adodc2.Refresh(); });
+    step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+    step([&] { forms::MsgBox(kSaveErrorText, forms::vbOKOnly, kSaveErrorTitle); });
+  }
+
+  if (saved) {
+    step([&] {
+      storedTableSql = kSpareSql;
+      bind(forms::instance<Form1>().Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
+    });
+  }
+
+  // The ending, whatever happened above.
+  step([&] { selectZoneTab(); });
+  step([&] { Adodc1.Refresh(); });
+  requeryMainWindow();
+  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  step([&] { enableMainButtons(); });
+  step([&] { Unload(); });
+}
