@@ -324,6 +324,13 @@ void Form5::Command1_Click() {
     const std::string firstName = Text1.Text();
     const std::string lastName = Text2.Text();
 
+    // These lists are queried again in the ending whatever happens; closing
+    // them now spares the transaction reading their old rows to the end.
+    Form1& main = forms::instance<Form1>();
+    main.Adodc1.Recordset().Close();
+    main.Adodc3.Recordset().Close();
+    Adodc2.Recordset().Close();
+
     Adodc4.BeginTrans();
     inTransaction = true;
 

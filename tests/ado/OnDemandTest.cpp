@@ -339,6 +339,26 @@ TEST_F(OnDemandTest, StatementIsOpenOnlyWhileRowsRemain) {
   EXPECT_EQ(numbers.back(), "1");
 }
 
+TEST_F(OnDemandTest, ClosingAPartlyReadSetDropsItsRowsAndItsStatement) {
+  ado::Adodc a;
+  bind(a, kReadingsText);
+  paint(a.Recordset());
+  int resets = 0;
+  a.Recordset().onReset([&] { ++resets; });
+
+  a.Recordset().Close();
+  EXPECT_EQ(resets, 1);  // bound grids and boxes hear of it
+  EXPECT_TRUE(a.Recordset().BOF());
+  EXPECT_TRUE(a.Recordset().EOF());
+  EXPECT_EQ(a.Recordset().RecordCount(), 0);
+  EXPECT_EQ(a.Recordset().FieldCount(), 0);
+  EXPECT_TRUE(anotherProgramCanWrite());  // nothing reads the file any more
+
+  a.Refresh();
+  EXPECT_EQ(a.Recordset().RecordCount(), kZoneRows);
+  EXPECT_EQ(a.Recordset().Fields("Number").Value().toString(), "1000");
+}
+
 // The window texts read their first rows from an index, without sorting
 // the zone first, and their rows are counted from an index.
 TEST_F(OnDemandTest, WindowTextsUseTheIndexes) {

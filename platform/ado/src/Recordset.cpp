@@ -145,6 +145,12 @@ void Recordset::Impl::clear() {
   idColumn = -1;
 }
 
+void Recordset::Close() {
+  d_->clear();
+  d_->fire(true);
+  d_->fire(false);
+}
+
 void Recordset::Impl::setColumns(sqlite3_stmt* st, int idCol) {
   idColumn = idCol;
   columns.clear();

@@ -117,6 +117,11 @@ class Recordset {
   void Update();
   void CancelUpdate();
   bool EditMode() const;
+  // Drops the rows and any that are still to be read, leaving an empty set
+  // with no fields until the next Refresh. A window that is about to query
+  // a list again closes it first, so its writes need not read the old
+  // rows to the end.
+  void Close();
   // Deletes the current row from the source and from the record set; the
   // current row then lies between its neighbours: MoveNext reaches the row
   // after it, MovePrevious the row before it. Until that move its fields
