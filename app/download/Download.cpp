@@ -179,15 +179,6 @@ class Meter {
   com::ComPtr<cuffport::_Cuffport> port_;
 };
 
-// A step of an ending that must not keep the steps after it from running.
-void step(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const forms::ProgramEnd&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-}
 
 void storePacket(const download::Packet& packet, size_t index) {
   for (size_t k = 0; k < packet.size(); ++k) {
@@ -212,18 +203,18 @@ void Form1::pc1_Click() {
 
   Meter meter;
   auto errorEnding = [&](const DownloadEnd& end) {
-    step([&] { meter.close(); });
+    forms::resumeNext([&] { meter.close(); });
     if (end.hideLabels) {
-      step([&] { Label10.setVisible(false); });
-      step([&] { Label4.setVisible(false); });
+      forms::resumeNext([&] { Label10.setVisible(false); });
+      forms::resumeNext([&] { Label4.setVisible(false); });
     }
     if (end.message != 0)
-      step([&] {
+      forms::resumeNext([&] {
         lastMessageResult =
             std::to_string(forms::MsgBox(WModule::LoadWResString(end.message), forms::vbExclamation, kMessageTitle));
       });
-    step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-    step([&] { setGuarded(true); });
+    forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+    forms::resumeNext([&] { setGuarded(true); });
   };
 
   setGuarded(false);
@@ -253,7 +244,7 @@ void Form1::pc1_Click() {
     const auto memoryType = lookupMemoryType(checked.values.mentype);
     if (!memoryType) {
       // A layout the program does not know: nothing of the meter can be read.
-      step([&] {
+      forms::resumeNext([&] {
         forms::MsgBox(std::string(MemoryTypeTroubleText), forms::vbExclamation, std::string(MemoryTypeTroubleTitle));
       });
       throw DownloadEnd{0};
@@ -344,8 +335,8 @@ void Form1::pc1_Click() {
       }
       Adodc5.CommitTrans();
     } catch (...) {
-      step([&] { Adodc5.RollbackTrans(); });
-      step([&] { Adodc5.Refresh(); });
+      forms::resumeNext([&] { Adodc5.RollbackTrans(); });
+      forms::resumeNext([&] { Adodc5.Refresh(); });
       throw;
     }
     Adodc5.Refresh();
@@ -360,10 +351,10 @@ void Form1::pc1_Click() {
   }
 
   // Success: the meter is closed before the save window takes over.
-  step([&] { meter.close(); });
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  step([&] { Label10.setVisible(false); });
-  step([&] { Label4.setVisible(false); });
+  forms::resumeNext([&] { meter.close(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { Label10.setVisible(false); });
+  forms::resumeNext([&] { Label4.setVisible(false); });
   try {
     forms::instance<Form5>().Show();
   } catch (const forms::ProgramEnd&) {
@@ -372,8 +363,8 @@ void Form1::pc1_Click() {
     // The save window may close itself while it loads; only a window that
     // never opened leaves the staged readings and the buttons to us.
     if (forms::exists<Form5>() && !forms::instance<Form5>().Loaded()) {
-      step([&] { Adodc5.Execute("DELETE FROM savedata"); });
-      step([&] { Adodc5.Refresh(); });
+      forms::resumeNext([&] { Adodc5.Execute("DELETE FROM savedata"); });
+      forms::resumeNext([&] { Adodc5.Refresh(); });
       errorEnding(DownloadEnd{DownloadFailedMessage});
     }
   }

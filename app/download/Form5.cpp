@@ -21,20 +21,7 @@ constexpr const char* kSaveErrorTitle = "Error Test";
 constexpr int kStagedDateColumn = 2;  // savedata: Number, Date, Time, Systolic, Diastolic, Pulse, Remark
 constexpr int kStoredDateColumn = 4;  // Number, FirstName, LastName, Date, Time, Systolic, Diastolic, ...
 
-std::string connectionTextFor(const std::string& databasePath) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath + ";Persist Security Info=False";
-}
 
-// A step that may fail without stopping the steps after it: the window's
-// endings must always give the main window back.
-void step(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const forms::ProgramEnd&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-}
 
 // The zone's plain readings list and its statistics grid, as the save
 // window leaves the main window. The zone travels as a bound value.
@@ -128,14 +115,14 @@ void Form5::Form_Load() {
   }
 
   // From here on a step that fails is skipped.
-  step([&] {
+  forms::resumeNext([&] {
     if (!Adodc4.Recordset().BOF()) Adodc4.Recordset().MoveFirst();
   });
-  step([&] {
+  forms::resumeNext([&] {
     if (!Adodc1.Recordset().BOF()) Adodc1.Recordset().MoveFirst();
   });
-  step([&] { NewReadingsCheck(); });
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { NewReadingsCheck(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
 }
 
 void Form5::bindDataControls() {
@@ -144,21 +131,21 @@ void Form5::bindDataControls() {
   MSHFlexGrid1.bind(Adodc3);
   MSHFlexGrid2.bind(Adodc4);
 
-  connectionText = connectionTextFor(databasePath);
+  connectionText = shell::connectionTextFor(databasePath);
   lastSql = "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse from savedata ORDER BY `Number`desc, "
             "`Date`desc, `Time`desc ";
   bind(Adodc1, connectionText, lastSql, {});
 
-  connectionText = connectionTextFor(databasePath);
+  connectionText = shell::connectionTextFor(databasePath);
   storedViewSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark "
                   "FROM Bloodpresure1 WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
   bind(Adodc2, connectionText, storedViewSql, {com::Variant(zoneText)});
 
-  connectionText = connectionTextFor(databasePath);
+  connectionText = shell::connectionTextFor(databasePath);
   lastSql = "SELECT * from savedata ORDER BY `Number`, `Date`, `Time` ";
   bind(Adodc3, connectionText, lastSql, {});
 
-  connectionText = connectionTextFor(databasePath);
+  connectionText = shell::connectionTextFor(databasePath);
   storedTableSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark "
                    "FROM Bloodpresure WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
   bind(Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
@@ -168,18 +155,18 @@ void Form5::bindDataControls() {
 // The window cannot show the download: say so, drop the staged readings
 // and give the main window back.
 void Form5::failedToOpen() {
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  step([&] { forms::MsgBox(WModule::LoadWResString(download::DownloadFailedMessage), forms::vbExclamation, kMessageTitle); });
-  step([&] {
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { forms::MsgBox(WModule::LoadWResString(download::DownloadFailedMessage), forms::vbExclamation, kMessageTitle); });
+  forms::resumeNext([&] {
     if (databasePath.empty()) databasePath = WModule::getPath() + "/blood.mdb";
-    connectionText = connectionTextFor(databasePath);
+    connectionText = shell::connectionTextFor(databasePath);
     ado::Adodc scratch;
     scratch.ConnectionString = connectionText;
     scratch.Execute("DELETE FROM savedata");
   });
-  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  step([&] { enableMainButtons(); });
-  step([&] { Unload(); });
+  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
 }
 
 std::vector<download::ReadingCells> Form5::gridCells(const forms::MSHFlexGrid& grid, int firstColumn, long first,
@@ -207,20 +194,20 @@ void Form5::NewReadingsCheck() {
 }
 
 void Form5::nothingNew() {
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  step([&] { forms::MsgBox(WModule::LoadWResString(download::NoNewDataMessage), forms::vbExclamation, kMessageTitle); });
-  step([&] {
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { forms::MsgBox(WModule::LoadWResString(download::NoNewDataMessage), forms::vbExclamation, kMessageTitle); });
+  forms::resumeNext([&] {
     Adodc3.Execute("DELETE FROM savedata");
     Adodc3.Refresh();
   });
-  step([&] { selectZoneTab(); });
+  forms::resumeNext([&] { selectZoneTab(); });
   Form1& main = forms::instance<Form1>();
-  step([&] { main.Adodc1.Refresh(); });
-  step([&] { main.Adodc3.Refresh(); });
-  step([&] { main.Adodc5.Refresh(); });
-  step([&] { enableMainButtons(); });
-  step([&] { Unload(); });
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { main.Adodc1.Refresh(); });
+  forms::resumeNext([&] { main.Adodc3.Refresh(); });
+  forms::resumeNext([&] { main.Adodc5.Refresh(); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
 }
 
 // ---- Closing without saving -----------------------------------------------
@@ -231,7 +218,7 @@ void Form5::Form_QueryUnload(int& Cancel, int UnloadMode) {
   // A window that could not bind has already given everything back.
   if (!bound_) return;
   bool staged = true;
-  step([&] {
+  forms::resumeNext([&] {
     Adodc1.Refresh();
     staged = !Adodc1.Recordset().BOF();
   });
@@ -244,18 +231,18 @@ void Form5::emptySavedata() {
 }
 
 void Form5::DiscardNewReadings() {
-  step([&] { forms::Screen.setMousePointer(forms::vbHourglass); });
-  step([&] {
-    if (connectionText.empty()) connectionText = connectionTextFor(WModule::getPath() + "/blood.mdb");
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbHourglass); });
+  forms::resumeNext([&] {
+    if (connectionText.empty()) connectionText = shell::connectionTextFor(WModule::getPath() + "/blood.mdb");
     if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
     emptySavedata();
   });
-  step([&] { selectZoneTab(); });
+  forms::resumeNext([&] { selectZoneTab(); });
   requeryMainWindow();
-  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  step([&] { enableMainButtons(); });
-  step([&] { Unload(); });
+  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
 }
 
 // ---- The main window ------------------------------------------------------
@@ -285,13 +272,13 @@ void Form5::selectZoneTab() {
 
 void Form5::requeryMainWindow() {
   Form1& main = forms::instance<Form1>();
-  step([&] {
-    connectionText = connectionTextFor(databasePath);
+  forms::resumeNext([&] {
+    connectionText = shell::connectionTextFor(databasePath);
     lastSql = kReadingsSql;
     bind(main.Adodc1, connectionText, lastSql, {com::Variant(zoneText)});
   });
-  step([&] {
-    connectionText = connectionTextFor(databasePath);
+  forms::resumeNext([&] {
+    connectionText = shell::connectionTextFor(databasePath);
     lastSql = kStatisticsSql;
     bind(main.Adodc3, connectionText, lastSql, {com::Variant(zoneText)});
   });
@@ -387,27 +374,27 @@ void Form5::Command1_Click() {
   } catch (const forms::ProgramEnd&) {
     throw;
   } catch (const std::exception&) {
-    if (inTransaction) step([&] { Adodc4.RollbackTrans(); });
+    if (inTransaction) forms::resumeNext([&] { Adodc4.RollbackTrans(); });
     // The record sets still show the rolled-back changes.
-    step([&] { Adodc4.Refresh(); });
-    step([&] { Adodc2.Refresh(); });
-    step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-    step([&] { forms::MsgBox(kSaveErrorText, forms::vbOKOnly, kSaveErrorTitle); });
+    forms::resumeNext([&] { Adodc4.Refresh(); });
+    forms::resumeNext([&] { Adodc2.Refresh(); });
+    forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+    forms::resumeNext([&] { forms::MsgBox(kSaveErrorText, forms::vbOKOnly, kSaveErrorTitle); });
   }
 
   if (saved) {
-    step([&] {
+    forms::resumeNext([&] {
       storedTableSql = kSpareSql;
       bind(forms::instance<Form1>().Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
     });
   }
 
   // The ending, whatever happened above.
-  step([&] { selectZoneTab(); });
-  step([&] { Adodc1.Refresh(); });
+  forms::resumeNext([&] { selectZoneTab(); });
+  forms::resumeNext([&] { Adodc1.Refresh(); });
   requeryMainWindow();
-  step([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  step([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  step([&] { enableMainButtons(); });
-  step([&] { Unload(); });
+  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
 }

@@ -28,6 +28,20 @@ std::string readingsText(int zone, bool bareTimeAlias) {
   return sql;
 }
 
+std::string connectionTextFor(const std::string& databasePath) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath + ";Persist Security Info=False";
+}
+
+bool moveToZoneUser(ado::Recordset& users, const Variant& zone) {
+  if (users.BOF() && users.EOF()) return false;
+  users.MoveFirst();
+  while (!users.EOF()) {
+    if (com::looseEquals(users.Fields("PatientID").Value(), zone)) return true;
+    users.MoveNext();
+  }
+  return false;
+}
+
 std::string statisticsText(int zone) {
   return "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
          "Where Remark like " +
@@ -38,8 +52,6 @@ std::string statisticsText(int zone) {
 
 namespace {
 
-const char* const ConnectionHead = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
-const char* const ConnectionTail = ";Persist Security Info=False";
 const char* const AllStatisticsText =
     "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
     "ORDER BY `Date1`desc, `Time`desc ";
@@ -162,7 +174,7 @@ void Form1::startUp() {
 
   // 3. The connection text.
   databasePath = getPath() + "/blood.mdb";
-  connectionText = ConnectionHead + databasePath.toString() + ConnectionTail;
+  connectionText = shell::connectionTextFor(databasePath.toString());
 
   // 4. The five data controls.
   tableSql = "SELECT * FROM savedata";
@@ -281,7 +293,7 @@ void Form1::startUp() {
 
   // 12. Zone 1's names: those of the zone user whose PatientID is 1.
   if (!users.BOF()) {
-    if (moveToZoneUser(1)) {
+    if (shell::moveToZoneUser(Adodc2.Recordset(), 1)) {
       fname2.setText(fname1.Text());
       lname2.setText(lname1.Text());
     } else {
@@ -328,19 +340,10 @@ void Form1::EDIT1_Click() {
 
 // ---- Zones -------------------------------------------------------------------------
 
-bool Form1::moveToZoneUser(const Variant& zoneNumber) {
-  ado::Recordset& users = Adodc2.Recordset();
-  if (users.BOF() && users.EOF()) return false;
-  users.MoveFirst();
-  while (!users.EOF()) {
-    if (com::looseEquals(users.Fields("PatientID").Value(), zoneNumber)) return true;
-    users.MoveNext();
-  }
-  return false;
-}
+
 
 void Form1::showZoneNames(int zoneNumber) {
-  if (moveToZoneUser(zoneNumber)) {
+  if (shell::moveToZoneUser(Adodc2.Recordset(), zoneNumber)) {
     ado::Recordset& users = Adodc2.Recordset();
     fname = users.Fields("FirstName").Value();
     lname = users.Fields("LastName").Value();

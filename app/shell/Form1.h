@@ -191,7 +191,6 @@ class Form1 : public forms::Form {
   void bind(ado::Adodc& control, const std::string& sql);
   // Moves Adodc2 to the row whose PatientID is the zone; false (and past
   // the last row) when there is none.
-  bool moveToZoneUser(const com::Variant& zoneNumber);
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
@@ -214,4 +213,9 @@ std::string readingsText(int zone, bool bareTimeAlias = false);
 std::string statisticsText(int zone);
 extern const char* const StartReadingsText;
 extern const char* const ZoneUsersText;
+// The connection text every window gives its data controls.
+std::string connectionTextFor(const std::string& databasePath);
+// Moves a record set over Pateintdata to the zone's row, found by its
+// PatientID; false, with no row current, when the zone has none.
+bool moveToZoneUser(ado::Recordset& users, const com::Variant& zone);
 }  // namespace shell

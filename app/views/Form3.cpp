@@ -10,8 +10,6 @@ using WModule::LoadWResString;
 
 namespace {
 
-const char* const ConnectionHead = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
-const char* const ConnectionTail = ";Persist Security Info=False";
 
 // The leading whole number of a text, 0 when there is none.
 long numericValue(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
@@ -59,7 +57,7 @@ void Form3::Form_Load() {
 void Form3::loadEditor() {
   Form1& main = Form1::instance();
   editorDatabasePath = getPath() + "/blood.mdb";
-  const std::string connection = ConnectionHead + editorDatabasePath + ConnectionTail;
+  const std::string connection = shell::connectionTextFor(editorDatabasePath);
   Adodc2.ConnectionString = connection;
   Adodc2.CommandType = ado::adCmdText;
   Adodc2.RecordSource = "SELECT * FROM pateintdata ORDER BY PatientID";
@@ -107,7 +105,7 @@ void Form3::loadEditor() {
   // save then says that it cannot go on.
   readingsBound = false;
   try {
-    Adodc3.ConnectionString = ConnectionHead + editorDatabasePath + ConnectionTail;
+    Adodc3.ConnectionString = shell::connectionTextFor(editorDatabasePath);
     Adodc3.CommandType = ado::adCmdText;
     Adodc3.RecordSource =
         "SELECT `Number`,`FirstName`,`LastName`, `Date`, `Time`,`Systolic`,`Diastolic`,`Pulse`,Remark From "
@@ -121,16 +119,7 @@ void Form3::loadEditor() {
   fname1.SetFocus();
 }
 
-bool Form3::moveToZoneRow() {
-  ado::Recordset& users = Adodc2.Recordset();
-  if (users.BOF() && users.EOF()) return false;
-  users.MoveFirst();
-  while (!users.EOF()) {
-    if (com::looseEquals(users.Fields("PatientID").Value(), editZone)) return true;
-    users.MoveNext();
-  }
-  return false;
-}
+bool Form3::moveToZoneRow() { return shell::moveToZoneUser(Adodc2.Recordset(), editZone); }
 
 void Form3::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }
 

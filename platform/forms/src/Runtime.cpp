@@ -147,6 +147,15 @@ void guarded(const std::function<void()>& handler) {
   }
 }
 
+void resumeNext(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
 void End() {
   g_ending = true;
   if (g_endHandler)

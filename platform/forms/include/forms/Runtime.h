@@ -58,6 +58,11 @@ com::DateValue Now();
 // stops as a whole.
 void guarded(const std::function<void()>& handler);
 
+// Runs one step of a stretch that goes on past failures: a run-time error
+// of the step is dropped and the caller goes on with its next step. The
+// end of the program still stops everything.
+void resumeNext(const std::function<void()>& step);
+
 // Ends the program at once: no further handler runs and the event loop
 // quits. Throws ProgramEnd so that nothing after the call runs; the guard
 // around the handler and runApplication catch it.
