@@ -39,6 +39,17 @@ struct Reading {
 
 class AdoTest : public ::testing::Test {
  protected:
+  // The number of the run-time error an action raises, 0 when none.
+  template <typename F>
+  static long errorOf(F&& f) {
+    try {
+      f();
+    } catch (const com::RuntimeError& e) {
+      return e.number();
+    }
+    return 0;
+  }
+
   void SetUp() override {
     dir = makeTempDir();
     path = dir + "/blood.mdb";

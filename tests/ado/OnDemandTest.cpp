@@ -72,16 +72,6 @@ class OnDemandTest : public AdoTest {
     }
     return n;
   }
-
-  template <typename F>
-  static long errorOf(F&& f) {
-    try {
-      f();
-    } catch (const com::RuntimeError& e) {
-      return e.number();
-    }
-    return 0;
-  }
 };
 
 TEST_F(OnDemandTest, WritesLeaveAPartlyReadSetShowingItsRows) {

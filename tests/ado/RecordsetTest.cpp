@@ -13,16 +13,6 @@ class RecordsetTest : public AdoTest {
     AdoTest::SetUp();
     seed();
   }
-
-  template <typename F>
-  static long errorOf(F&& f) {
-    try {
-      f();
-    } catch (const com::RuntimeError& e) {
-      return e.number();
-    }
-    return 0;
-  }
 };
 
 TEST_F(RecordsetTest, EmptyResultIsBofAndEof) {
