@@ -1,7 +1,11 @@
 // The main window's start-up and a zone switch, on an empty database and on
-// one of 100,000 readings per zone.
+// one of 100,000 readings per zone; and a zone's whole readings list read
+// through its grid, next to the same rows read straight from the engine.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -79,9 +83,52 @@ void BM_Backup(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
 }
 
+// Every cell of zone 1's 100,000 readings: the list queried again and read
+// through the model its grid shows, as a user scrolling to the end would.
+void BM_ReadingsThroughGridModel(benchmark::State& state) {
+  support::ScopedEnv appData("AppData", folders().full.path());
+  support::resetProgramState();
+  startProgram();
+  Form1& f = Form1::instance();
+  auto* view = static_cast<QTableView*>(f.DataGrid301[0].widget());
+  long cells = 0;
+  for (auto _ : state) {
+    f.Adodc1.Refresh();
+    QAbstractItemModel* model = view->model();
+    const int rows = model->rowCount(), columns = model->columnCount();
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(model->data(model->index(r, c)));
+    cells = static_cast<long>(rows) * columns;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  support::resetProgramState();
+}
+
+// The same rows and columns with the engine alone: the floor for the above.
+void BM_ReadingsPlainQuery(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((folders().full.path() + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  long cells = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure "
+                       "WHERE Remark = '1' ORDER BY `Number` DESC, `Date` DESC, `Time` DESC",
+                       -1, &st, nullptr);
+    cells = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 6; ++c, ++cells) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  sqlite3_close(db);
+}
+
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadingsThroughGridModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadingsPlainQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
