@@ -99,6 +99,8 @@ TEST(RecordDecoding, RecordsThatFormNoReadingAreSkipped) {
       {"day 0", "03 00 8C 1E 10 25 80 48"},
       {"31 April", "04 1F 8C 1E 10 25 80 48"},
       {"minute 60", "03 05 8C 3C 10 25 80 48"},
+      {"hour 13", "03 05 8D 1E 10 25 80 48"},
+      {"hour 15", "03 05 0F 1E 10 25 80 48"},
       {"hundreds not decimal", "03 05 8C 1E 1A 25 80 48"},
       {"systolic not decimal", "03 05 8C 1E 10 2F 80 48"},
       {"diastolic not decimal", "03 05 8C 1E 10 25 8A 48"},

@@ -52,6 +52,9 @@ DecodeResult decodeRecords(std::span<const Packet> records, int parseCount, Cale
     // numbers, would store a reading nothing can read back: leave it out.
     if (!com::isValidCalendarDate(year, month, day)) continue;
     if (minuteText.toInteger() > 59) continue;
+    // The meter keeps a 12-hour clock: an hour digit above 12 names no time
+    // of day, and its Time text could never be matched on a later download.
+    if (hr(r[2]).toInteger() > 12) continue;
     if (!decimalDigits(r[4], 2) || !decimalDigits(r[5], 2) || !decimalDigits(r[6], 2)) continue;
 
     updateHalfOfDay(r[2], ampmText);
