@@ -14,11 +14,6 @@ namespace {
 // The leading whole number of a text, 0 when there is none.
 long numericValue(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
-bool holdsText(const Variant& v, const std::string& text) {
-  const std::string* s = v.stringIf();
-  return s && *s == text;
-}
-
 }  // namespace
 
 Form3::Form3() : Form(":/ui/Form3.ui") {
@@ -154,21 +149,17 @@ bool Form3::namesAreValid(bool restoreStoredNames) {
   return true;
 }
 
-void Form3::renameZoneReadings(const std::string& first, const std::string& last) {
-  ado::Recordset& readings = Adodc3.Recordset();
-  if (readings.BOF() && readings.EOF()) return;
+void Form3::renameZoneReadings(const std::string& first, const std::string& last, bool zoneHasReadings) {
+  if (!zoneHasReadings) return;
   if (first == oldFirstName && last == oldLastName) return;
-  readings.MoveFirst();
-  while (!readings.EOF()) {
-    // A name without a value never equals an old name, not even an empty one.
-    if (holdsText(readings.Fields("FirstName").Value(), oldFirstName) &&
-        holdsText(readings.Fields("LastName").Value(), oldLastName)) {
-      readings.Fields("FirstName") = first;
-      readings.Fields("LastName") = last;
-      readings.Update();
-    }
-    readings.MoveNext();
-  }
+  // The zone's readings that carry the old names exactly (letter case
+  // included; a name without a value matches none) take the new ones, in
+  // one statement: a zone of years of readings renames at once.
+  Adodc3.Execute(
+      "UPDATE bloodpresure SET FirstName = ?, LastName = ? "
+      "WHERE Remark = ? AND FirstName = ? AND LastName = ?",
+      {Variant(first), Variant(last), Variant(editZone.toString()), Variant(oldFirstName), Variant(oldLastName)});
+  Adodc3.Refresh();
 }
 
 void Form3::writeZoneRow(const std::string& first, const std::string& last) {
@@ -190,15 +181,23 @@ void Form3::save(bool storedNamesFirst) {
   const std::string first = fname1.Text();
   const std::string last = lname1.Text();
 
+  // The lists that show the readings are queried again below whatever
+  // happens; closing them first spares the transaction reading them to the end.
+  Form1& main = Form1::instance();
+  const bool zoneHasReadings = !(Adodc3.Recordset().BOF() && Adodc3.Recordset().EOF());
+  main.Adodc1.Recordset().Close();
+  main.Adodc3.Recordset().Close();
+  Adodc3.Recordset().Close();
+
   // The readings and the zone's row change together or not at all.
   Adodc2.BeginTrans();
   try {
     if (storedNamesFirst) {
-      renameZoneReadings(first, last);
+      renameZoneReadings(first, last, zoneHasReadings);
       writeZoneRow(first, last);
     } else {
       writeZoneRow(first, last);
-      renameZoneReadings(first, last);
+      renameZoneReadings(first, last, zoneHasReadings);
     }
     Adodc2.CommitTrans();
   } catch (const com::RuntimeError&) {
@@ -207,12 +206,11 @@ void Form3::save(bool storedNamesFirst) {
     } catch (const com::RuntimeError&) {
     }
     // The record sets may still show what was rolled back: read them again.
-    try {
+    for (ado::Adodc* control : {&Adodc3, &main.Adodc1, &main.Adodc3}) forms::resumeNext([&] { control->Refresh(); });
+    forms::resumeNext([&] {
       Adodc2.Refresh();
       moveToZoneRow();
-      Adodc3.Refresh();
-    } catch (const com::RuntimeError&) {
-    }
+    });
     message(views::MsgSaveRolledBack);
     return;
   }
@@ -220,7 +218,6 @@ void Form3::save(bool storedNamesFirst) {
   oldFirstName = first;
   oldLastName = last;
 
-  Form1& main = Form1::instance();
   const long zoneNumber = numericValue(zoneno1.Text());
   switch (numericValue(Person1.Text())) {
     case 1:

@@ -45,7 +45,7 @@ class Form3 : public forms::Form {
   // at load (save2), so the readings are renamed before the row is written.
   void save(bool storedNamesFirst);
   bool namesAreValid(bool restoreStoredNames);
-  void renameZoneReadings(const std::string& first, const std::string& last);
+  void renameZoneReadings(const std::string& first, const std::string& last, bool zoneHasReadings);
   void writeZoneRow(const std::string& first, const std::string& last);
   void message(std::int32_t id);
 

@@ -16,6 +16,7 @@
 #include "support/FixtureDb.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
+#include "views/Form3.h"
 
 namespace {
 
@@ -124,11 +125,38 @@ void BM_ReadingsPlainQuery(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+// Renaming the user of a zone of 100,000 readings that all carry the old
+// names: every reading takes the new ones. The names change back and forth.
+void BM_RenameZone(benchmark::State& state) {
+  support::ScopedEnv appData("AppData", folders().full.path());
+  support::resetProgramState();
+  startProgram();
+  Form1& f = Form1::instance();
+  bool toggle = false;
+  for (auto _ : state) {
+    toggle = !toggle;
+    forms::guarded([&] {
+      f.EDIT1.click();
+      Form3& editor = Form3::instance();
+      editor.fname1.setText(toggle ? "Ann" : "Zone1");
+      editor.save2_Click();
+    });
+    forms::processEvents();
+  }
+  if (toggle) forms::guarded([&] {  // leave the fixture's names as they were
+    f.EDIT1.click();
+    Form3::instance().fname1.setText("Zone1");
+    Form3::instance().save2_Click();
+  });
+  support::resetProgramState();
+}
+
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadingsThroughGridModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadingsPlainQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenameZone)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
