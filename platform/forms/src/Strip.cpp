@@ -139,7 +139,7 @@ struct Strip::Impl {
       QPen pen(TraceColours[t % std::size(TraceColours)]);
       pen.setWidthF(2);
       s->setPen(pen);
-      s->setMarkerSize(6);
+      s->setMarkerSize(5);
       chart->addSeries(s);
       s->attachAxis(axisX);
       s->attachAxis(axisY);
@@ -156,8 +156,15 @@ struct Strip::Impl {
         lo = std::min(lo, p.y);
         hi = std::max(hi, p.y);
       }
-    low = any && lo < 0 ? std::floor(lo / 50) * 50 : DefaultLow;
-    high = any ? std::max(DefaultHigh, std::ceil((hi + 10) / 50) * 50) : DefaultHigh;
+    if (!any) {
+      low = DefaultLow;
+      high = DefaultHigh;
+      return;
+    }
+    // Whole steps of 20 with room above and below the values.
+    low = std::floor((lo - 10) / 20) * 20;
+    if (lo >= 0) low = std::max(0.0, low);
+    high = std::ceil((hi + 10) / 20) * 20;
   }
 
   void draw() {
@@ -176,7 +183,7 @@ struct Strip::Impl {
       bool traceReduced = false;
       const QList<QPointF> points = visiblePoints(traces[t], lo, hi, columns, traceReduced);
       reduced = reduced || traceReduced;
-      series[t]->setPointsVisible(mode == 2 && !traceReduced && points.size() * 6 <= columns);
+      series[t]->setPointsVisible(mode == 2 && !traceReduced && points.size() * 8 <= columns);
       series[t]->replace(points);
     }
     placeCursor();
@@ -311,8 +318,8 @@ void Strip::attach() {
     chart->addAxis(axis, side);
   }
   d.cursorLine = new QGraphicsLineItem(chart);
-  QPen pen(QColor(0x30, 0x30, 0x30));
-  pen.setWidthF(1.5);
+  QPen pen(QColor(0x20, 0x20, 0x20));
+  pen.setWidthF(2);
   pen.setStyle(Qt::DashLine);
   d.cursorLine->setPen(pen);
   d.cursorLine->setZValue(100);
