@@ -115,9 +115,10 @@ TEST_F(StripTest, TheVisibleRangeDrawsOnlyWhatItNeedsOfALongTrace) {
   const auto& all = w->Strip1.TracePoints(0);
   ASSERT_EQ(all.size(), size_t(count));
   const QList<QPointF> drawn = series(0)->points();
-  EXPECT_LE(drawn.size(), 4 * chart()->plotArea().width() + 2);
-  EXPECT_EQ(drawn.front().x(), 1);
-  EXPECT_EQ(drawn.back().x(), count);
+  EXPECT_LE(drawn.size(), 2 * chart()->plotArea().width() + 2);
+  const double column = (count + 5) / chart()->plotArea().width();  // positions per pixel column
+  EXPECT_LT(drawn.front().x(), 1 + column) << "the line starts in the first column";
+  EXPECT_GT(drawn.back().x(), count - column);
   auto [lo, hi] = std::minmax_element(all.begin(), all.end(), [](auto& a, auto& b) { return a.y < b.y; });
   double drawnLow = 1e9, drawnHigh = -1e9;
   for (const QPointF& p : drawn) drawnLow = std::min(drawnLow, p.y()), drawnHigh = std::max(drawnHigh, p.y());

@@ -49,8 +49,8 @@ double niceStep(double span, int ticks) {
 // The points of a trace that a view of lo..hi over `columns` pixel columns
 // needs. The points in the range and one on either side (so that the lines
 // leave the view at its edges), all of them when there are few; else, per
-// pixel column, its first, lowest, highest and last point, through which
-// the lines cover the same pixels as through all of them.
+// pixel column, its lowest and highest point in their order: the column's
+// stroke from the one to the other covers what all its points would.
 QList<QPointF> visiblePoints(const Trace& trace, double lo, double hi, int columns, bool& reduced) {
   reduced = false;
   const std::vector<StripPoint>& p = trace.points;
@@ -64,28 +64,27 @@ QList<QPointF> visiblePoints(const Trace& trace, double lo, double hi, int colum
   auto last = std::upper_bound(p.begin(), p.end(), hi, [](double x, const StripPoint& a) { return x < a.x; });
   if (first != p.begin()) --first;
   if (last != p.end()) ++last;
-  if (last - first <= static_cast<long>(columns) * 4) {
+  if (last - first <= static_cast<long>(columns) * 2) {
     out.reserve(last - first);
     for (auto it = first; it != last; ++it) out.append({it->x, it->y});
     return out;
   }
   reduced = true;
-  out.reserve(static_cast<qsizetype>(columns) * 4 + 2);
+  out.reserve(static_cast<qsizetype>(columns) * 2 + 2);
   const double scale = columns / (hi - lo);
   auto columnOf = [&](double x) { return std::min<long>(columns - 1, static_cast<long>((x - lo) * scale)); };
   auto it = first;
   if (it->x < lo) out.append({it->x, it->y}), ++it;
   while (it != last && it->x <= hi) {
     const long column = columnOf(it->x);
-    auto begin = it, low = it, high = it;
+    auto low = it, high = it;
     for (; it != last && it->x <= hi && columnOf(it->x) == column; ++it) {
       if (it->y < low->y) low = it;
       if (it->y > high->y) high = it;
     }
-    std::array<std::vector<StripPoint>::const_iterator, 4> picks{begin, low, high, it - 1};
-    std::sort(picks.begin(), picks.end());
-    for (size_t i = 0; i < picks.size(); ++i)
-      if (i == 0 || picks[i] != picks[i - 1]) out.append({picks[i]->x, picks[i]->y});
+    if (low > high) std::swap(low, high);
+    out.append({low->x, low->y});
+    if (high != low) out.append({high->x, high->y});
   }
   if (it != last) out.append({it->x, it->y});
   return out;
@@ -184,8 +183,13 @@ struct Strip::Impl {
       const QList<QPointF> points = visiblePoints(traces[t], lo, hi, columns, traceReduced);
       reduced = reduced || traceReduced;
       series[t]->setPointsVisible(mode == 2 && !traceReduced && points.size() * 8 <= columns);
+      QPen pen = series[t]->pen();
+      pen.setWidthF(traceReduced ? 1 : 2);
+      series[t]->setPen(pen);
       series[t]->replace(points);
     }
+    // Smoothing the dense lines of a reduced trace costs more than a frame.
+    view->setRenderHint(QPainter::Antialiasing, !reduced);
     placeCursor();
   }
 
