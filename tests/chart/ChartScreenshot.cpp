@@ -1,6 +1,7 @@
 // Saves a picture of the chart window for the documentation: a new data
 // folder whose zone 1 holds 100 readings, the program started on it, "View
-// Chart" pressed, and the chart window grabbed once it is drawn.
+// Chart" pressed, "Next" pressed up to reading 40, and the chart window
+// grabbed once it is drawn.
 //
 //   chart-screenshot <file.png> [language mode]
 //
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   forms::guarded([] {
     Form1::instance().Show();
     Form1::instance().view1.click();
+    // Reading 40 current, so the cursor stands inside the chart.
+    if (forms::exists<Form2>())
+      for (int i = 1; i < 40; ++i) Form2::instance().Command3.click();
   });
   if (!forms::exists<Form2>() || !Form2::instance().Visible()) return 1;
   QWidget* chart = Form2::instance().widget();
