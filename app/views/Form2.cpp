@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "views/GuardedLoad.h"
 
 using com::Variant;
 using WModule::LoadWResString;
@@ -80,14 +81,7 @@ void Form2::resetText() {
 }
 
 void Form2::Form_Load() {
-  try {
-    loadChart();
-  } catch (...) {
-    // Whatever stops the load, the main window gets its buttons back.
-    Form1::instance().guardedButtons(true);
-    Unload();
-    throw;
-  }
+  views::loadUnderGuard(*this, [this] { loadChart(); });
 }
 
 void Form2::loadChart() {

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "forms/Forms.h"
@@ -98,15 +99,16 @@ void BM_OpenChart(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
-void BM_ScrollStep(benchmark::State& state) {
+// One step of the open chart, to the frame that shows it; the steps go
+// back and forth.
+void measureSteps(benchmark::State& state, const std::function<void(Form2&, bool back)>& step) {
   support::ScopedEnv appData("AppData", folderFor(state));
   Form1& f = startProgram();
   PaintCounter counter;
   openChart(f, counter);
-  auto* bar = static_cast<QScrollBar*>(Form2::instance().FlatScrollBar1.widget());
   bool back = true;
   for (auto _ : state) {
-    bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+    step(Form2::instance(), back);
     back = !back;
     untilPainted(counter);
   }
@@ -114,20 +116,15 @@ void BM_ScrollStep(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
+void BM_ScrollStep(benchmark::State& state) {
+  measureSteps(state, [](Form2& chart, bool back) {
+    static_cast<QScrollBar*>(chart.FlatScrollBar1.widget())
+        ->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+  });
+}
+
 void BM_NavigationStep(benchmark::State& state) {
-  support::ScopedEnv appData("AppData", folderFor(state));
-  Form1& f = startProgram();
-  PaintCounter counter;
-  openChart(f, counter);
-  Form2& chart = Form2::instance();
-  bool forward = true;
-  for (auto _ : state) {
-    (forward ? chart.Command3 : chart.Command2).click();
-    forward = !forward;
-    untilPainted(counter);
-  }
-  support::resetProgramState();
-  state.SetLabel(label(state));
+  measureSteps(state, [](Form2& chart, bool back) { (back ? chart.Command3 : chart.Command2).click(); });
 }
 
 // Resident and peak memory of the process, in MB.

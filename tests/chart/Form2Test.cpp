@@ -374,28 +374,28 @@ TEST_F(Form2Test, ReturnAndTheCloseBoxGiveTheButtonsBack) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
-TEST_F(Form2Test, AZoneEmptiedSinceTheLauncherLookedOpensNoWindow) {
-  db().readings(1, 5, "Ann", "Lee");
-  Form1& f = start();
-  db().exec("DELETE FROM bloodpresure");
-  f.view1.click();
-  forms::flushUnloaded();
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(366));
-  EXPECT_FALSE(forms::exists<Form2>());
-  EXPECT_EQ(guardedStates(), allOn);
-}
-
-TEST_F(Form2Test, AFailingLoadUnloadsTheWindowAndGivesTheButtonsBack) {
-  db().readings(1, 5, "Ann", "Lee");
-  Form1& f = start();
-  db().exec("DROP VIEW bloodpresure1");
-  f.view1.click();
-  forms::flushUnloaded();
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_NE(boxes.last().prompt.find("Run-time error"), std::string::npos);
-  EXPECT_FALSE(forms::exists<Form2>());
-  EXPECT_EQ(guardedStates(), allOn);
+TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtonsBack) {
+  struct Case {
+    const char* change;  // made after the launcher looked at the zone
+    std::string prompt;
+  };
+  const Case cases[] = {{"DELETE FROM bloodpresure", LoadWResString(366)},
+                        {"DROP VIEW bloodpresure1", "Run-time error"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.change);
+    freshProcess();
+    boxes.clear();
+    db().exec("DELETE FROM bloodpresure");
+    db().readings(1, 5, "Ann", "Lee");
+    Form1& f = start();
+    db().exec(k.change);
+    f.view1.click();
+    forms::flushUnloaded();
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().prompt.substr(0, k.prompt.size()), k.prompt);
+    EXPECT_FALSE(forms::exists<Form2>());
+    EXPECT_EQ(guardedStates(), allOn);
+  }
 }
 
 }  // namespace
