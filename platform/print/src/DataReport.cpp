@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -108,6 +109,7 @@ struct DataReport::Impl {
   DataReport* report = nullptr;
   std::vector<ReportSection> sections;
   QString family = QStringLiteral("Arial");
+  mutable QString face;  // the installed face the system gives for family
   double points = 8.25;
   ado::Recordset* source = nullptr;
   RowTexts rows;
@@ -158,8 +160,11 @@ struct DataReport::Impl {
   long pages(const QPrinter& p) const { return pageCount(rows.rows(), rowsPerPage(geometry(p))); }
 
   QFont font() const {
+    // A family list passes over a family that the system only knows as an
+    // alias (Arial, for a metric-compatible face): ask for the face itself.
+    if (face.isEmpty()) face = QFontInfo(QFont(family)).family();
     QFont f;
-    f.setFamilies(QStringList{family} + CjkFaces);
+    f.setFamilies(QStringList{face} + CjkFaces);
     // The painter works in twips: the size is given in them.
     f.setPixelSize(static_cast<int>(std::lround(points * TwipsPerPoint)));
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -364,6 +369,7 @@ ReportSection& DataReport::Sections(const std::string& name) {
 
 void DataReport::setFont(const std::string& family, double points) {
   d_->family = q(family);
+  d_->face.clear();
   d_->points = points;
 }
 
