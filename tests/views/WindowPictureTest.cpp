@@ -106,6 +106,19 @@ TEST_F(WindowPictureTest, WithoutAPrinterItSaysSoAndDoesNothingElse) {
   EXPECT_EQ(cups->jobsReceived(), 0);
 }
 
+// A printer that is there but is no default cannot be opened: "No Printer!!"
+// after the question, and nothing goes out.
+TEST_F(WindowPictureTest, WithoutADefaultPrinterItSaysNoPrinter) {
+  cups->addPdfPrinter("TensiwinPDF", "A4", false);
+  Form1& f = start();
+  f.print1.click();
+  ASSERT_EQ(boxes.count(), 2u);
+  EXPECT_EQ(boxes.calls()[0].prompt, LoadWResString(374));
+  EXPECT_EQ(boxes.last().prompt, "No Printer!!");
+  EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
+  EXPECT_EQ(cups->jobsReceived(), 0);
+}
+
 TEST_F(WindowPictureTest, ChartWindowPrintsAtOnceCentredOnLetter) {
   cups->addPdfPrinter("TensiwinLetter", "Letter");
   start();

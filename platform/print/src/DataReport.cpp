@@ -14,6 +14,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 
 #include "ado/Adodc.h"
 #include "com/Err.h"
@@ -105,6 +107,20 @@ ReportControl& ReportSection::Controls(const std::string& name) {
 
 class PageView;
 
+// The scroll area of the viewer: a page fitted to the window follows the
+// window's size.
+class PageScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (resized) resized();
+  }
+};
+
 struct DataReport::Impl {
   DataReport* report = nullptr;
   std::vector<ReportSection> sections;
@@ -117,7 +133,7 @@ struct DataReport::Impl {
 
   // The viewer, once the window has loaded.
   PageView* view = nullptr;
-  QScrollArea* scroll = nullptr;
+  PageScroll* scroll = nullptr;
   QSpinBox* pageBox = nullptr;
   QLabel* pageTotal = nullptr;
   QComboBox* zoom = nullptr;
@@ -204,8 +220,9 @@ struct DataReport::Impl {
   void printOn(QPrinter& target) {
     const PageGeometry g = geometry(target);
     const long total = pageCount(rows.rows(), rowsPerPage(g));
-    long first = target.fromPage() > 0 ? target.fromPage() : 1;
-    long last = target.toPage() > 0 ? std::min<long>(target.toPage(), total) : total;
+    const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
+    const long first = range ? target.fromPage() : 1;
+    const long last = range ? std::min<long>(target.toPage(), total) : total;
     QPainter p;
     if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer " + target.printerName().toStdString() + " cannot be opened.");
     const double scale = target.resolution() / TwipsPerInch;
@@ -324,7 +341,7 @@ void DataReport::Impl::buildViewer(QWidget* window) {
   zoom->setCurrentIndex(2);
   bar->addWidget(zoom);
 
-  scroll = new QScrollArea(window);
+  scroll = new PageScroll(window);
   scroll->setObjectName(QStringLiteral("reportScroll"));
   scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroll->setBackgroundRole(QPalette::Dark);
@@ -350,6 +367,9 @@ void DataReport::Impl::buildViewer(QWidget* window) {
   QObject::connect(pageBox, &QSpinBox::valueChanged, window,
                    [this](int page) { forms::guarded([&] { showPage(page); }); });
   QObject::connect(zoom, &QComboBox::currentIndexChanged, window, [this] { forms::guarded([&] { relayout(); }); });
+  scroll->resized = [this] {
+    if (!zoom->currentData().toString().front().isDigit()) relayout();
+  };
   relayout();
 }
 
