@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* CupsPdfConfigFolder = "/etc/cups";  // where cups-pdf reads its settings, fixed
 constexpr const char* ConfigPrefix = "cups-pdf-tensiwin-";
+const std::string ServerFolderPrefix = "tensiwin-cups-";
 constexpr const char* PdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 // Runs a program; its exit status (-1 when it cannot start) and, when asked,
@@ -78,15 +79,15 @@ void makeFolder(const fs::path& folder, mode_t mode, bool groupLp = false) {
     }
 }
 
-// Driver settings left behind by test processes that died without cleaning
-// up (the folder is the system's, so look after it).
-void removeStaleDriverConfigs() {
+// Driver settings and server folders left behind by test processes that
+// were killed: their names carry the process id.
+void removeLeftovers(const fs::path& folder, const std::string& prefix) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(CupsPdfConfigFolder, ec)) {
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(ConfigPrefix, 0) != 0) continue;
-    const long pid = std::strtol(name.c_str() + std::strlen(ConfigPrefix), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove(entry.path(), ec);
+    if (name.rfind(prefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
   }
 }
 
@@ -112,9 +113,11 @@ CupsServer::CupsServer() {
         "tests as root");
   for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf", PdfPpd})
     if (!fs::exists(tool)) throw std::runtime_error(std::string(tool) + " is missing: run scripts/install-deps");
-  removeStaleDriverConfigs();
+  removeLeftovers(CupsPdfConfigFolder, ConfigPrefix);
+  removeLeftovers(fs::temp_directory_path(), ServerFolderPrefix);
 
-  std::string pattern = (fs::temp_directory_path() / "tensiwin-cups-XXXXXX").string();
+  std::string pattern =
+      (fs::temp_directory_path() / (ServerFolderPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the CUPS server");
   folder_ = pattern;
   const fs::path root(folder_);
