@@ -159,15 +159,3 @@ BENCHMARK(BM_ReadingsPlainQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RenameZone)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  forms::setMsgBoxHandler([](const forms::MsgBoxCall&) { return forms::vbOK; });
-  benchmark::Initialize(&argc, argv);
-  folders();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  forms::discardAll();
-  return 0;
-}

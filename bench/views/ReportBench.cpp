@@ -98,15 +98,3 @@ BENCHMARK(BM_ReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReportPrintedToPdf)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  forms::setMsgBoxHandler([](const forms::MsgBoxCall&) { return forms::vbOK; });
-  benchmark::Initialize(&argc, argv);
-  folder();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  forms::discardAll();
-  return 0;
-}
