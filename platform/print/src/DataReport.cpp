@@ -188,7 +188,7 @@ struct DataReport::Impl {
   }
 
   // One page, painted in twips from the sheet's top-left corner.
-  void paintPage(QPainter& p, const PageGeometry& g, long page, long pageTotal) const {
+  void paintPage(QPainter& p, const PageGeometry& g, long page, long totalPages) const {
     p.setFont(font());
     p.setPen(Qt::black);
     const auto place = [&](const ReportControl& c, long sectionTop, const QString& text) {
@@ -198,7 +198,7 @@ struct DataReport::Impl {
     const auto labels = [&](const ReportSection* s, long top) {
       if (!s) return;
       for (const ReportControl& c : s->controls())
-        if (c.kind() == ReportControl::Kind::Label) place(c, top, q(fillPageFields(c.Caption(), page, pageTotal)));
+        if (c.kind() == ReportControl::Kind::Label) place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
     };
     labels(section(ReportSection::Kind::PageHeader), g.topMargin);
     if (const ReportSection* detail = section(ReportSection::Kind::Detail)) {
@@ -210,7 +210,7 @@ struct DataReport::Impl {
           if (c.kind() == ReportControl::Kind::TextBox)
             place(c, top, rows.cell(on.first + i, column++));
           else
-            place(c, top, q(fillPageFields(c.Caption(), page, pageTotal)));
+            place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
         }
       }
     }
@@ -223,8 +223,9 @@ struct DataReport::Impl {
     const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
     const long first = range ? target.fromPage() : 1;
     const long last = range ? std::min<long>(target.toPage(), total) : total;
+    if (first > last) return;  // pages the report does not have
     QPainter p;
-    if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer " + target.printerName().toStdString() + " cannot be opened.");
+    if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer cannot be opened.");
     const double scale = target.resolution() / TwipsPerInch;
     for (long page = first; page <= last; ++page) {
       if (page > first) target.newPage();
@@ -234,13 +235,13 @@ struct DataReport::Impl {
       p.restore();
     }
     if (!p.end() || target.printerState() == QPrinter::Error)
-      com::raise(errPrinter, "The report could not be printed on " + target.printerName().toStdString() + ".");
+      com::raise(errPrinter, "The report could not be printed.");
   }
 
   void buildViewer(QWidget* window);
   void relayout();
   void showPage(long page);
-  double zoomScale() const;
+  double zoomScale();
 };
 
 // The page on show, painted at the zoom of the viewer.
@@ -266,12 +267,11 @@ class PageView : public QWidget {
   DataReport::Impl* report_;
 };
 
-double DataReport::Impl::zoomScale() const {
+double DataReport::Impl::zoomScale() {
   const double pixelsPerTwip = (view ? view->logicalDpiX() : 96) / TwipsPerInch;
   const QString choice = zoom ? zoom->currentData().toString() : QStringLiteral("100");
   if (scroll && (choice == QLatin1String("width") || choice == QLatin1String("page"))) {
-    QPrinter& p = const_cast<Impl*>(this)->paper();
-    const QSizeF sheetTwips = sheet(p);
+    const QSizeF sheetTwips = sheet(paper());
     const QSize room = scroll->viewport()->size() - QSize(24, 24);
     const double byWidth = room.width() / sheetTwips.width();
     const double byHeight = room.height() / sheetTwips.height();
@@ -425,6 +425,7 @@ void DataReport::PrintReport(bool showDialog) {
   printer.setDocName(q(Caption()));
   if (showDialog) {
     QPrintDialog dialog(&printer, d_->view ? d_->view->window() : nullptr);
+    dialog.setMinMax(1, static_cast<int>(d_->pages(printer)));
     if (dialog.exec() != QDialog::Accepted) return;
   } else {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();

@@ -34,10 +34,7 @@ class DERecordset {
  public:
   explicit DERecordset(DEConnection& connection) : connection_(&connection) {}
 
-  DEConnection& ActiveConnection() { return *connection_; }
-  bool isOpen() const { return open_; }
-
-  // Runs source on the active connection; the rows stand from the first.
+  // Runs source on the command's connection; the rows stand from the first.
   void Open(const std::string& source);
   // Drops the rows; closing a closed record set does nothing.
   void Close();
