@@ -96,6 +96,16 @@ class ExtremeTest : public StatisticsTest {
                             {&f.Text333[i], &f.Text334[i], &f.Text335[i], &f.Text336[i], &f.Text337[i]}};
   }
 
+  // Runs a check for every button, each on a program started afresh.
+  void forEachButton(const std::function<void(const Button&, Form1&, const Group&)>& check) {
+    for (const Button& b : buttons()) {
+      SCOPED_TRACE(b.name);
+      restart();
+      Form1& f = startLayout(b.layout);
+      check(b, f, group(f, b.layout, b.systolic));
+    }
+  }
+
   static ExtremeListWindow* window(const Button& b) {
     const std::string caption = b.caption;
     if (caption == "Maximum Systolic") return forms::exists<Form4>() ? &Form4::instance() : nullptr;
@@ -107,11 +117,7 @@ class ExtremeTest : public StatisticsTest {
 
 TEST_F(ExtremeTest, EveryButtonShowsItsReadingAndListsEveryReadingWithItsValue) {
   fiveReadings();
-  for (const Button& b : buttons()) {
-    SCOPED_TRACE(b.name);
-    restart();
-    Form1& f = startLayout(b.layout);
-    const Group g = group(f, b.layout, b.systolic);
+  forEachButton([&](const Button& b, Form1& f, const Group& g) {
     const Group other = group(f, b.layout, !b.systolic);
     fill(other.boxes, "keep");
 
@@ -142,7 +148,7 @@ TEST_F(ExtremeTest, EveryButtonShowsItsReadingAndListsEveryReadingWithItsValue) 
     EXPECT_TRUE(w->Visible());
     EXPECT_EQ(shownRows(*w), selectedRows(b.byDateSql));
     EXPECT_EQ(numbers(shownRows(*w)), b.listedByDate);
-  }
+  });
 }
 
 TEST_F(ExtremeTest, WithinASpanTheNewestReadingWithTheValueLeads) {
@@ -159,11 +165,7 @@ TEST_F(ExtremeTest, WithinASpanTheNewestReadingWithTheValueLeads) {
 
 TEST_F(ExtremeTest, DateSpanMessagesAndTheReadingsListAfterNoData) {
   fiveReadings();
-  for (const Button& b : buttons()) {
-    SCOPED_TRACE(b.name);
-    restart();
-    Form1& f = startLayout(b.layout);
-    const Group g = group(f, b.layout, b.systolic);
+  forEachButton([&](const Button& b, Form1& f, const Group& g) {
     fill(g.boxes, "keep");
     g.byDate->setValue(true);
     f.last1.click();  // the readings list on its last row
@@ -181,22 +183,18 @@ TEST_F(ExtremeTest, DateSpanMessagesAndTheReadingsListAfterNoData) {
     EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, ""));
     EXPECT_EQ(f.Adodc1.Recordset().AbsolutePosition(), b.refreshesReadingsAfterNoData ? 1 : 5);
     EXPECT_EQ(window(b), nullptr) << "no list opens";
-  }
+  });
 }
 
 TEST_F(ExtremeTest, AZoneWithoutReadingsGivesNoDataAndLeavesTheBoxes) {
   reading(2, 1, "01/02/2024", "8:05 AM", "120", "080", 70);
-  for (const Button& b : buttons()) {
-    SCOPED_TRACE(b.name);
-    restart();
-    Form1& f = startLayout(b.layout);
-    const Group g = group(f, b.layout, b.systolic);
+  forEachButton([&](const Button& b, Form1& f, const Group& g) {
     fill(g.boxes, "keep");
     b.click(f);
     EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(366)}));
     EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, "keep"));
     EXPECT_EQ(window(b), nullptr);
-  }
+  });
 }
 
 TEST_F(ExtremeTest, WithNeitherOptionSeveralReadingsChangeNothing) {
