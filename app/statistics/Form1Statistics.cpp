@@ -68,7 +68,7 @@ constexpr int FirstResultBox[] = {0, 3, 8};
 }  // namespace
 
 // One statistics button: its layout, the tab index it was clicked on, and
-// what its Part of the panels does.
+// what sets it apart from the other buttons.
 struct Form1::StatisticsButton {
   int layout;
   int index;
@@ -199,9 +199,7 @@ void Form1::ReadingExtreme(const StatisticsButton& button) {
     g.boxes[3]->setText(std::to_string(r.diastolic));
     g.boxes[4]->setText(std::to_string(r.pulse));
   };
-  const auto value = [&](const statistics::Reading& r) {
-    return list.valueColumn == statistics::SystolicColumn ? r.systolic : r.diastolic;
-  };
+  const auto value = [&](const statistics::Reading& r) { return statistics::valueOf(r, list.valueColumn); };
   const std::string zoneText = zone.toString();
 
   // One reading is shown and listed whatever the options say; the by-date

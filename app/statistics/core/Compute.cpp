@@ -38,6 +38,10 @@ std::optional<Reading> readingAt(const Grid& grid, long row, bool needsDate) {
   return reading;
 }
 
+std::int16_t valueOf(const Reading& reading, int valueColumn) {
+  return valueColumn == SystolicColumn ? reading.systolic : reading.diastolic;
+}
+
 std::optional<Averages> ReadingAverage(const Grid& grid, const RowRange& range) {
   Averages sums;
   std::int64_t count = 0;
@@ -58,16 +62,13 @@ std::optional<Averages> ReadingAverage(const Grid& grid, const RowRange& range) 
 
 std::optional<Reading> ReadingExtreme(const Grid& grid, const RowRange& range, int valueColumn, Extreme extreme) {
   std::optional<Reading> leading;
-  const auto value = [valueColumn](const Reading& r) {
-    return valueColumn == SystolicColumn ? r.systolic : r.diastolic;
-  };
   forEachRow(range, [&](long row) {
     if (leading) {
       // Only a row that would lead is read whole.
       const auto candidate = cellNumber(grid.TextMatrix(row, valueColumn));
       if (!candidate) return;
-      const bool better = extreme == Extreme::Maximum ? *candidate > value(*leading) : *candidate < value(*leading);
-      if (!better) return;
+      const std::int16_t lead = valueOf(*leading, valueColumn);
+      if (extreme == Extreme::Maximum ? *candidate <= lead : *candidate >= lead) return;
     }
     if (auto reading = readingAt(grid, row, range.span)) leading = std::move(reading);
   });

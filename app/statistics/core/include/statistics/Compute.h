@@ -31,6 +31,8 @@ struct Reading {
   std::int16_t pulse = 0;
 };
 std::optional<Reading> readingAt(const Grid& grid, long row, bool needsDate = false);
+// Its Systolic or Diastolic, by the grid column of the value.
+std::int16_t valueOf(const Reading& reading, int valueColumn);
 
 struct Averages {
   std::int64_t systolic = 0;
