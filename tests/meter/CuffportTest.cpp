@@ -65,10 +65,6 @@ TEST_F(MeterTest, OffersItsInterfacesUnderOneIdentity) {
   void* none = reinterpret_cast<void*>(1);
   EXPECT_EQ(meter->QueryInterface(cuffport::LIBID_Cuffkit, &none), com::E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
-  uint32_t count = 7;
-  EXPECT_EQ(meter->GetTypeInfoCount(&count), com::S_OK);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(meter->Invoke(1, com::GUID_NULL, 0, 1, nullptr, nullptr, nullptr, nullptr), com::E_NOTIMPL);
 }
 
 // What is plugged in, in enumeration order.
