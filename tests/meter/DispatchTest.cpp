@@ -67,7 +67,7 @@ std::vector<std::string> statusByEarlyBinding() {
   return texts;
 }
 
-TEST_F(MeterTest, AStatusExchangeByNameGivesWhatTheEarlyBoundOneGives) {
+TEST_P(MeterTest, AStatusExchangeByNameGivesWhatTheEarlyBoundOneGives) {
   metersim::MeterImage image(7);
   for (int i = 0; i < 6; ++i) image.addReading(2, {3, 5 + i, 14, 30, 125, 80, 72});
   image.setFullMask(4);
@@ -87,7 +87,7 @@ TEST_F(MeterTest, AStatusExchangeByNameGivesWhatTheEarlyBoundOneGives) {
   EXPECT_EQ(sim.commands(), (std::vector<uint8_t>{0x09, 0x09}));
 }
 
-TEST_F(MeterTest, NamesEveryOperationWithoutRegardToCase) {
+TEST_P(MeterTest, NamesEveryOperationWithoutRegardToCase) {
   Meter meter;
   uint32_t count = 0;
   EXPECT_EQ(meter->GetTypeInfoCount(&count), com::S_OK);
@@ -124,7 +124,7 @@ TEST_F(MeterTest, NamesEveryOperationWithoutRegardToCase) {
   EXPECT_EQ(meter->GetIDsOfNames(cuffport::IID__Cuffport, list, 1, 0, &id), com::DISP_E_UNKNOWNINTERFACE);
 }
 
-TEST_F(MeterTest, RefusesCallsItCannotMakeAndReportsFailuresAsExceptions) {
+TEST_P(MeterTest, RefusesCallsItCannotMakeAndReportsFailuresAsExceptions) {
   sim.addMeter();
   sim.start();
   Meter meter;
@@ -192,7 +192,7 @@ TEST_F(MeterTest, RefusesCallsItCannotMakeAndReportsFailuresAsExceptions) {
   EXPECT_TRUE(sim.outputReports().empty());
 }
 
-TEST_F(MeterTest, TakesArgumentsByValueOrByReference) {
+TEST_P(MeterTest, TakesArgumentsByValueOrByReference) {
   sim.addMeter();
   sim.start();
   Meter meter;
@@ -229,7 +229,7 @@ TEST_F(MeterTest, TakesArgumentsByValueOrByReference) {
   EXPECT_EQ(vendor, cuffport::kMeterVendorId);
 }
 
-TEST_F(MeterTest, ALateBoundCallerRaisesTheErrorsTheCallsReport) {
+TEST_P(MeterTest, ALateBoundCallerRaisesTheErrorsTheCallsReport) {
   com::LateBound meter = com::LateBound::create("cuffkit.cuffport");
   ByteArgument bytes({0x09});
   com::VARIANT number = shortVariant(1);

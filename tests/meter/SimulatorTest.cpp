@@ -80,7 +80,7 @@ TEST(SimulatedImage, AFullZoneWrapsAroundAsARing) {
   EXPECT_EQ(exact.fullMask(), 1);
 }
 
-TEST_F(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
+TEST_P(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
   MeterImage image(2);
   image.addReading(1, {3, 5, 14, 30, 125, 80, 72});
   sim.addMeter(image);
@@ -112,7 +112,7 @@ TEST_F(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
   EXPECT_EQ(sim.commands(), (std::vector<uint8_t>{0x09, 0x00, 0x00}));
 }
 
-TEST_F(MeterTest, SeveralMetersAnswerEachForItself) {
+TEST_P(MeterTest, SeveralMetersAnswerEachForItself) {
   MeterImage one(0), two(5);
   sim.addMeter(one);
   sim.addMeter(two);
