@@ -126,13 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
             OpenCase{"refusing_keyboard_first", {Plugged::RefusingKeyboard, Plugged::Mouse, Plugged::Meter}, true, 2, 0},
             OpenCase{"dangling_node_first", {Plugged::DanglingKeyboard, Plugged::Meter}, true, 1, 0},
             OpenCase{"two_meters", {Plugged::Mouse, Plugged::Meter, Plugged::Meter}, true, 1, 0}),
-        everyTransport()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + metersim::transportName(std::get<1>(info.param));
-    });
+        metersim::everyTransport()),
+    metersim::caseOnTransportName<OpenCase>);
 
 // Every MeterTest of this program, in every file, runs on both transports.
-INSTANTIATE_TEST_SUITE_P(Transports, MeterTest, everyTransport(), metersim::transportTestName);
+INSTANTIATE_TEST_SUITE_P(Transports, MeterTest, metersim::everyTransport(), metersim::transportTestName);
 
 TEST_P(MeterTest, ComparesIdentifiersAsSigned16BitNumbers) {
   sim.addMeter();

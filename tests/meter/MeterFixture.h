@@ -145,6 +145,4 @@ class MeterTest : public MeterTestBase, public ::testing::WithParamInterface<met
   MeterTest() : MeterTestBase(GetParam()) {}
 };
 
-inline auto everyTransport() { return ::testing::Values(metersim::Transport::Pty, metersim::Transport::Fuse); }
-
 }  // namespace metertest

@@ -78,17 +78,14 @@ struct HidrawNodes::State {
   }
 
   // Answers the handle's waiting reads from its queue, or with EIO once the
-  // device is gone and the queue empty. Returns the reports taken.
-  size_t serve(Reader& r) {
-    size_t taken = 0;
+  // device is gone and the queue empty.
+  void serve(Reader& r) {
     while (!r.parked.empty()) {
       const auto [req, size] = r.parked.front();
       if (!r.queue.empty()) {
-        // As hidraw: a buffer too short for the report gets its start only.
         const std::vector<uint8_t>& report = r.queue.front();
         fuse_reply_buf(req, reinterpret_cast<const char*>(report.data()), std::min(size, report.size()));
         r.queue.pop_front();
-        ++taken;
       } else if (!nodes.at(r.node).present) {
         fuse_reply_err(req, EIO);
       } else {
@@ -96,7 +93,6 @@ struct HidrawNodes::State {
       }
       r.parked.pop_front();
     }
-    return taken;
   }
 
   static void notify(Reader& r) {
@@ -203,16 +199,26 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t, fuse_file_info* fi) {
   State& s = State::of(req);
   std::unique_lock lock(s.mutex);
   Reader& r = s.readers.at(fi->fh);
-  if (r.queue.empty() && r.nonBlocking && s.nodes.at(r.node).present) {
-    lock.unlock();
-    fuse_reply_err(req, EAGAIN);
+  const int node = r.node;
+  if (r.queue.empty()) {
+    if (!s.nodes.at(node).present) {
+      lock.unlock();
+      fuse_reply_err(req, EIO);
+    } else if (r.nonBlocking) {
+      lock.unlock();
+      fuse_reply_err(req, EAGAIN);
+    } else {
+      r.parked.emplace_back(req, size);  // until a report comes
+    }
     return;
   }
-  r.parked.emplace_back(req, size);
-  const size_t taken = s.serve(r);
-  const int node = r.node;
+  std::vector<uint8_t> report = std::move(r.queue.front());
+  r.queue.pop_front();
   lock.unlock();
-  if (taken && s.taken) s.taken(node);
+  // The device may send on before the reader polls again.
+  if (s.taken) s.taken(node);
+  // As hidraw: a buffer too short for the report gets its start only.
+  fuse_reply_buf(req, reinterpret_cast<const char*>(report.data()), std::min(size, report.size()));
 }
 
 void write(fuse_req_t req, fuse_ino_t, const char* buffer, size_t size, off_t, fuse_file_info* fi) {

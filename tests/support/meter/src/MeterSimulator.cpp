@@ -57,6 +57,17 @@ fs::path temporaryFolder() {
   return tmp && *tmp ? tmp : "/tmp";
 }
 
+// A process that has ended, even if nobody has reaped it yet, holds
+// nothing any more.
+bool processGone(long pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');  // the state follows the name in brackets
+  return name != std::string::npos && name + 2 < line.size() && (line[name + 2] == 'Z' || line[name + 2] == 'X');
+}
+
 // Folders of simulators whose process is gone (killed before it could clean
 // up): their FUSE mount, if one is left, and the folder go.
 void sweepStaleFolders() {
@@ -65,7 +76,7 @@ void sweepStaleFolders() {
     if (e.path().filename().string().rfind("metersim-", 0) != 0) continue;
     std::ifstream owner(e.path() / "owner");
     long pid = 0;
-    if (!(owner >> pid) || pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (!(owner >> pid) || pid <= 0 || !processGone(pid)) continue;
     ::umount2((e.path() / "fuse").c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove_all(e.path(), ignored);

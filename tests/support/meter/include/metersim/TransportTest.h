@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "metersim/MeterSimulator.h"
 
@@ -13,8 +14,18 @@ namespace metersim {
 
 inline void PrintTo(Transport transport, std::ostream* os) { *os << transportName(transport); }
 
+inline auto everyTransport() { return ::testing::Values(Transport::Pty, Transport::Fuse); }
+
 inline std::string transportTestName(const ::testing::TestParamInfo<Transport>& info) {
   return transportName(info.param);
+}
+
+// A table of cases that have a name, run on both transports:
+//   INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::Combine(::testing::ValuesIn(kCases), everyTransport()),
+//                            metersim::caseOnTransportName<Case>);
+template <class Case>
+std::string caseOnTransportName(const ::testing::TestParamInfo<std::tuple<Case, Transport>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + transportName(std::get<1>(info.param));
 }
 
 // Where TENSIWIN_REQUIRE_FUSE is set (as CI sets it), a transport that
