@@ -216,12 +216,8 @@ TEST_P(MeterTest, StatusAndZoneExchangesArriveWhole) {
   ASSERT_EQ(meter.open(), true);
 
   ASSERT_EQ(meter.write({0x09}), com::S_OK);
-  std::vector<std::string> status;
-  for (int p = 0; p < 4; ++p) {
-    const auto packet = meter.read();
-    ASSERT_TRUE(packet) << formatHResult(meter.lastResult);
-    status.insert(status.end(), packet->begin(), packet->end());
-  }
+  const std::vector<std::string> status = meter.readTexts(4);
+  ASSERT_EQ(status.size(), 32u) << formatHResult(meter.lastResult);
   EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 8), hexTexts(metersim::kStartMarker));
   EXPECT_EQ(status[12], "01");  // zone 2 count
   EXPECT_EQ(status[13], "00");  // zone 3 count

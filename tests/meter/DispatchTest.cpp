@@ -58,11 +58,7 @@ std::vector<std::string> statusByEarlyBinding() {
   Meter meter;
   EXPECT_EQ(meter.open(), true);
   EXPECT_EQ(meter.write({0x09}), com::S_OK);
-  std::vector<std::string> texts;
-  for (int p = 0; p < 4; ++p) {
-    const auto got = meter.read();
-    if (got) texts.insert(texts.end(), got->begin(), got->end());
-  }
+  const std::vector<std::string> texts = meter.readTexts(4);
   meter.close();
   return texts;
 }

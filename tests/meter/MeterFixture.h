@@ -74,6 +74,18 @@ class Meter {
     return com::textsOf(*result);
   }
 
+  // That many reads, their texts one after the other; it stops at the first
+  // that fails (lastResult tells why).
+  std::vector<std::string> readTexts(int reports) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < reports; ++r) {
+      const auto got = read();
+      if (!got) break;
+      texts.insert(texts.end(), got->begin(), got->end());
+    }
+    return texts;
+  }
+
   com::HRESULT write(std::vector<uint8_t> bytes) {
     com::ScopedSafeArray senddata(com::makeByteArray(bytes));
     com::SAFEARRAY* array = senddata.get();

@@ -120,12 +120,8 @@ TEST_P(MeterTest, SeveralMetersAnswerEachForItself) {
   Meter meter;
   ASSERT_EQ(meter.open(), true);
   ASSERT_EQ(meter.write({0x09}), com::S_OK);
-  std::vector<std::string> status;
-  for (int p = 0; p < 4; ++p) {
-    auto packet = meter.read();
-    ASSERT_TRUE(packet);
-    status.insert(status.end(), packet->begin(), packet->end());
-  }
+  const std::vector<std::string> status = meter.readTexts(4);
+  ASSERT_EQ(status.size(), 32u);
   EXPECT_EQ(status[22], "00");  // the first meter's memory type
   EXPECT_TRUE(sim.commands(1).empty());
 }

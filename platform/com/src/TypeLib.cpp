@@ -144,10 +144,23 @@ HRESULT putText(BSTR* out, const std::string& s) {
 
 // ---- The objects -------------------------------------------------------------
 
+// What the type library's objects share: one interface besides IUnknown,
+// a reference count, and their count among the live objects.
 template <class Interface>
 class Counted : public Interface {
  public:
-  Counted() { ++liveObjects; }
+  explicit Counted(const IID& iid) : iid_(iid) { ++liveObjects; }
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == iid_) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   uint32_t AddRef() override { return ++references_; }
   uint32_t Release() override {
     const uint32_t left = --references_;
@@ -159,6 +172,7 @@ class Counted : public Interface {
   virtual ~Counted() { --liveObjects; }
 
  private:
+  const IID iid_;
   std::atomic<uint32_t> references_{1};
 };
 
@@ -167,17 +181,6 @@ class TypeLib;
 class TypeInfo final : public Counted<ITypeInfo> {
  public:
   TypeInfo(TypeLib* lib, uint32_t index);
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *object = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
 
   HRESULT GetTypeAttr(TYPEATTR** attr) override {
     if (!attr) return E_POINTER;
@@ -267,20 +270,9 @@ class TypeInfo final : public Counted<ITypeInfo> {
 
 class TypeLib final : public Counted<ITypeLib> {
  public:
-  explicit TypeLib(LibraryData data) : data_(std::move(data)) {}
+  explicit TypeLib(LibraryData data) : Counted(IID_ITypeLib), data_(std::move(data)) {}
 
   const LibraryData& data() const { return data_; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-      *object = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
 
   uint32_t GetTypeInfoCount() override { return static_cast<uint32_t>(data_.types.size()); }
 
@@ -330,7 +322,9 @@ class TypeLib final : public Counted<ITypeLib> {
 };
 
 // A type info keeps its library, and with it the data it reads.
-TypeInfo::TypeInfo(TypeLib* lib, uint32_t index) : lib_(lib), index_(index) { lib_->AddRef(); }
+TypeInfo::TypeInfo(TypeLib* lib, uint32_t index) : Counted(IID_ITypeInfo), lib_(lib), index_(index) {
+  lib_->AddRef();
+}
 TypeInfo::~TypeInfo() { lib_->Release(); }
 const TypeData& TypeInfo::type() const { return lib_->data().types[index_]; }
 
