@@ -408,6 +408,8 @@ Transport MeterSimulator::transport() const { return state_->transport; }
 
 std::optional<std::string> MeterSimulator::unavailable() const { return state_->unavailable; }
 
+namespace {
+
 // A pseudo-terminal in raw mode as the device's node.
 void openTerminal(SimDevice& d) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -433,6 +435,8 @@ void openTerminal(SimDevice& d) {
   d.slave = slave;
   fs::create_symlink(slaveName, d.node);
 }
+
+}  // namespace
 
 int MeterSimulator::addDevice(const DeviceDescription& device) {
   std::lock_guard lock(state_->mutex);
