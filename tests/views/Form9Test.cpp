@@ -94,14 +94,6 @@ class Form9Test : public support::MainWindowTest {
     return rows;
   }
 
-  bool guardedEnabled() {
-    Form1& f = Form1::instance();
-    return f.EDIT1.Enabled() && f.del1.Enabled() && f.view1.Enabled() && f.print2.Enabled() && f.pc1.Enabled();
-  }
-  bool guardedDisabled() {
-    Form1& f = Form1::instance();
-    return !f.EDIT1.Enabled() && !f.del1.Enabled() && !f.view1.Enabled() && !f.print2.Enabled() && !f.pc1.Enabled();
-  }
   Strings prompts() { return boxes.prompts(); }
 
   std::unique_ptr<support::TempDataFolder> ownFolder_;

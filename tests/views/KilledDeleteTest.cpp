@@ -12,20 +12,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include <sqlite3.h>
-
-#include "ado/Adodc.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureDb.h"
 #include "support/MsgBoxRecorder.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
 #include "views/Form9.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,43 +44,6 @@ int runChild(const std::string& step) {
   dialog.Combo2.setText(kLast);
   dialog.del.click();
   return 3;  // the hook should have ended the process
-}
-
-int runAsChild(const std::string& step, const std::string& dataFolder) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind(std::string(ChildRoleVariable) + "=", 0) == 0 || entry.rfind("AppData=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  env.push_back(std::string(ChildRoleVariable) + "=" + step);
-  env.push_back("AppData=" + dataFolder);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  char* argv[] = {self.data(), nullptr};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve("/proc/self/exe", argv, envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
-std::string integrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return answer;
 }
 
 // Every stored value of a zone's readings, row by row, in one text; with
@@ -119,12 +77,12 @@ TEST(KilledDelete, LeavesTheOldZoneOrTheWholeDeletionAndASoundDatabase) {
     support::TempDataFolder folder;
     std::filesystem::copy_file(pristine.database(), folder.database());
 
-    const int status = runAsChild(step, folder.path());
+    const int status = support::runAsChild(ChildRoleVariable, step, folder.path());
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
     // The first connection after the kill rolls an unfinished commit back.
-    EXPECT_EQ(integrityCheck(folder.database()), "ok");
+    EXPECT_EQ(support::integrityCheck(folder.database()), "ok");
     support::FixtureDb db(folder.database());
     const std::string zone = zoneText(db, 1);
     EXPECT_TRUE(zone == oldZone || zone == deletedZone);
