@@ -52,8 +52,6 @@ class Form9 : public forms::Form {
   void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
  private:
-  friend struct Form9Probe;  // tests
-
   void loadDialog();
   void selectRange();
   void selectSingle();
