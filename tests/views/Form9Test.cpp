@@ -212,7 +212,9 @@ TEST_F(Form9Test, EachKeyReleaseChecksTheTypedPosition) {
       }
       EXPECT_EQ(prompts(), c.messages);
       EXPECT_EQ(box->Text(), c.after);
-      if (!c.messages.empty()) EXPECT_TRUE(box->HasFocus());
+      if (!c.messages.empty()) {
+        EXPECT_TRUE(box->HasFocus());
+      }
       box->setText("");
     }
   }
@@ -279,7 +281,9 @@ TEST_F(DeletionTest, DeletesThePositionsAndNumbersTheZoneFromOne) {
     EXPECT_EQ(list.RecordCount(), static_cast<long>(c.remain.size()));
     EXPECT_EQ(list.FieldName(0), "Number");
     EXPECT_EQ(list.FieldName(3), "Systolic");
-    if (!c.remain.empty()) EXPECT_EQ(list.Fields("Number").Value().toString(), std::to_string(c.remain.size()));
+    if (!c.remain.empty()) {
+      EXPECT_EQ(list.Fields("Number").Value().toString(), std::to_string(c.remain.size()));
+    }
     EXPECT_EQ(f.MSHFlexGrid301[0].Rows() - 1, static_cast<long>(c.remain.size()));
   }
 }
@@ -292,17 +296,17 @@ TEST_F(DeletionTest, AWrongEntryShowsItsMessageAndDeletesNothing) {
     const char* boxB;
   };
   const std::vector<Refusal> cases = {
-      {{"single 0", 5, true, "0", ""}, 382, "", ""},
-      {{"single 6 of 5", 5, true, "6", ""}, 382, "", ""},
-      {{"single below 1", 5, true, "0.4", ""}, 382, "", ""},
-      {{"single negative", 5, true, "-1", ""}, 382, "", ""},
-      {{"single empty", 5, true, "", ""}, 381, "", ""},
-      {{"single not a number", 5, true, "x", ""}, 381, "", ""},
-      {{"range reversed", 5, false, "4", "2"}, 367, "4", "2"},
-      {{"range end above the count", 5, false, "2", "6"}, 382, "", ""},
-      {{"range start below 1", 5, false, "0", "3"}, 382, "", ""},
-      {{"range both empty", 5, false, "", ""}, 381, "", ""},
-      {{"range end not a number", 5, false, "2", "3x"}, 381, "", ""},
+      {{"single 0", 5, true, "0", "", {}}, 382, "", ""},
+      {{"single 6 of 5", 5, true, "6", "", {}}, 382, "", ""},
+      {{"single below 1", 5, true, "0.4", "", {}}, 382, "", ""},
+      {{"single negative", 5, true, "-1", "", {}}, 382, "", ""},
+      {{"single empty", 5, true, "", "", {}}, 381, "", ""},
+      {{"single not a number", 5, true, "x", "", {}}, 381, "", ""},
+      {{"range reversed", 5, false, "4", "2", {}}, 367, "4", "2"},
+      {{"range end above the count", 5, false, "2", "6", {}}, 382, "", ""},
+      {{"range start below 1", 5, false, "0", "3", {}}, 382, "", ""},
+      {{"range both empty", 5, false, "", "", {}}, 381, "", ""},
+      {{"range end not a number", 5, false, "2", "3x", {}}, 381, "", ""},
   };
   db().readings(1, 5);
   const Strings before = snapshot(1);
@@ -493,10 +497,13 @@ TEST_F(Form9Test, CaptionsFitInEveryLanguage) {
       if (w->isHidden() || w->parent() == nullptr || qobject_cast<QComboBox*>(w->parent())) continue;
       EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
       EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
-      if (auto* label = qobject_cast<QLabel*>(w))
+      if (auto* label = qobject_cast<QLabel*>(w)) {
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
-      if (auto* button = qobject_cast<QAbstractButton*>(w))
-        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+      }
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+            << button->text().toStdString();
+      }
     }
     auto* frame = qobject_cast<QGroupBox*>(d.Frame2.widget());
     EXPECT_GE(frame->width(), frame->fontMetrics().horizontalAdvance(frame->title()));
