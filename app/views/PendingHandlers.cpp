@@ -3,7 +3,6 @@
 // definition here when its real one lands.
 #include "shell/Form1.h"
 
-void Form1::del1_Click() {}
 void Form1::view1_Click() {}
 void Form1::print1_Click() {}
 void Form1::print2_Click() {}

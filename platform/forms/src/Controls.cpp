@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Internal.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
 #include "forms/Form.h"
@@ -26,15 +27,9 @@ namespace forms {
 
 namespace {
 
-template <class W>
-W* as(QWidget* w, const std::string& name) {
-  auto* typed = qobject_cast<W*>(w);
-  if (!typed) com::raise(13, "Control " + name + " is not of the kind its window expects");
-  return typed;
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+using internal::as;
+using internal::q;
+using internal::s;
 
 // Runs a function for mouse presses on the watched widgets.
 class PressFilter : public QObject {
