@@ -196,6 +196,11 @@ class Form1 : public forms::Form {
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
+  // The statistics buttons' computations (defined with the statistics);
+  // a StatisticsButton tells one button from another.
+  struct StatisticsButton;
+  void ReadingAverage(const StatisticsButton& button);
+  void ReadingExtreme(const StatisticsButton& button);
   void startUp();
 
   com::Variant databasePath;
