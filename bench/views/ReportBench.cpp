@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/CupsServer.h"
@@ -42,13 +43,6 @@ double peakMegabytes() {
   return 0;
 }
 
-Form1& startProgram() {
-  support::resetProgramState();
-  forms::guarded([] { Form1::instance().Show(); });
-  if (forms::ending()) std::abort();  // a start-up that failed measures nothing
-  return Form1::instance();
-}
-
 void openReport(Form1& f) {
   f.print2.click();
   if (!forms::exists<DataReport1>() || !DataReport1::instance().Visible()) std::abort();
@@ -56,7 +50,8 @@ void openReport(Form1& f) {
 
 void BM_ReportFirstPage(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folder().path());
-  Form1& f = startProgram();
+  support::resetProgramState();
+  Form1& f = bench::startProgram();
   long pages = 0;
   for (auto _ : state) {
     openReport(f);
@@ -77,7 +72,8 @@ void BM_ReportPrintedToPdf(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folder().path());
   support::CupsServer cups;
   cups.addPdfPrinter();
-  Form1& f = startProgram();
+  support::resetProgramState();
+  Form1& f = bench::startProgram();
   openReport(f);
   double handedOver = 0;
   size_t printed = 0;
