@@ -66,6 +66,7 @@ struct Language {
   const char* name;
   const char* systemLocale;  // nullptr: English, the default
 };
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
 
 class ReadingsReportTest : public printtest::PrintingTest {
  protected:
