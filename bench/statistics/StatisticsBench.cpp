@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "statistics/ExtremeListWindow.h"
@@ -32,13 +33,6 @@ const std::string& folder() {
   return data.path();
 }
 
-Form1& startProgram() {
-  support::resetProgramState();
-  forms::guarded([] { Form1::instance().Show(); });
-  if (forms::ending()) std::abort();  // a start-up that failed measures nothing
-  return Form1::instance();
-}
-
 void spanOf2100(Form1& f) {
   f.Option303[0].setValue(true);
   f.DTPicker303[0].setValue(com::makeDate(2100, 1, 1, 9, 0));
@@ -48,7 +42,8 @@ void spanOf2100(Form1& f) {
 template <class Click>
 void timeClicks(benchmark::State& state, Click click, bool bySpan = false) {
   support::ScopedEnv appData("AppData", folder());
-  Form1& f = startProgram();
+  support::resetProgramState();
+  Form1& f = bench::startProgram();
   if (bySpan) spanOf2100(f);
   messages = 0;
   for (auto _ : state) {

@@ -18,7 +18,7 @@ std::vector<int> blockIds()
 {
     const std::pair<int, int> ranges[] = {
         {0, 0},     {5, 186},   {200, 252}, {257, 264}, {268, 270}, {300, 306}, {310, 310},
-        {320, 323}, {330, 330}, {340, 340}, {350, 350}, {360, 383}, {400, 411},
+        {320, 323}, {330, 330}, {340, 340}, {350, 350}, {360, 383}, {399, 399}, {400, 411},
     };
     std::vector<int> ids;
     for (auto [first, last] : ranges)
@@ -83,7 +83,7 @@ TEST(StringTableIds, EveryBlockHoldsExactlyTheListedIds)
     for (int offset : Offsets)
         for (int id : blockIds())
             expected.push_back(offset + id);
-    ASSERT_EQ(blockIds().size(), 298u);
+    ASSERT_EQ(blockIds().size(), 299u);
 
     EXPECT_EQ(strings::ids(), expected);
 

@@ -1,0 +1,22 @@
+#pragma once
+// The window-picture print: a picture of a window as it stands on the screen,
+// frame and title bar included, at three quarters of its size, centred on
+// one page of the default printer.
+
+#include <cstdint>
+#include <string>
+
+#include "forms/Form.h"
+#include "print/Printer.h"
+
+namespace views {
+
+// Message when the window's picture cannot be taken (nothing is printed).
+constexpr std::int32_t MsgNoWindowPicture = 399;
+
+// Prints window with picPrint, a hidden picture box of that window, as its
+// canvas. askFirst: ask question 374 and print only on OK. The answer of
+// every message goes to messageAnswer.
+void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool askFirst, std::string& messageAnswer);
+
+}  // namespace views
