@@ -1,5 +1,6 @@
 #include "views/WindowPicture.h"
 
+#include "com/Err.h"
 #include "com/Variant.h"
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
@@ -32,8 +33,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
   picPrint.setAutoRedraw(false);
   if (!copied) {
     // Never print what the canvas held before.
-    message(MsgNoWindowPicture, forms::vbExclamation, "Message!!!");
-    return;
+    com::raise(ErrNoWindowPicture, "Invalid picture");
   }
   picPrint.setPicture(picPrint.Image());
 

@@ -11,8 +11,9 @@
 
 namespace views {
 
-// Message when the window's picture cannot be taken (nothing is printed).
-constexpr std::int32_t MsgNoWindowPicture = 399;
+// The run-time error when the window's picture cannot be taken (nothing is
+// printed); the handler guard shows it.
+constexpr long ErrNoWindowPicture = 481;  // "Invalid picture"
 
 // Prints window with picPrint, a hidden picture box of that window, as its
 // canvas. askFirst: ask question 374 and print only on OK. The answer of

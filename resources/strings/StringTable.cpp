@@ -357,7 +357,6 @@ constexpr Entry table[] = {
     {381, u8"Please key in number!! "},
     {382, u8"Key in over range !!!"},
     {383, u8"Please key any Data!!!"},
-    {399, u8"The picture of the window could not be taken, so nothing was printed!!"},
 
     // Readings report: page and column labels (%P and %p are the report's page fields)
     {400, u8"%P"},
@@ -709,7 +708,6 @@ constexpr Entry table[] = {
     {1381, u8"請輸入數字!! "},
     {1382, u8"輸入超出範圍 !!!"},
     {1383, u8"請輸入資料!!!"},
-    {1399, u8"無法取得視窗的畫面，沒有列印!!"},
 
     // Readings report: page and column labels (%P and %p are the report's page fields)
     {1400, u8"%P"},
@@ -1061,7 +1059,6 @@ constexpr Entry table[] = {
     {2381, u8"请输入数字!! "},
     {2382, u8"输入超出范围 !!!"},
     {2383, u8"请输入数据!!!"},
-    {2399, u8"无法取得窗口的画面，没有打印!!"},
 
     // Readings report: page and column labels (%P and %p are the report's page fields)
     {2400, u8"%P"},

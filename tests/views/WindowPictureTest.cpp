@@ -154,7 +154,7 @@ TEST_F(WindowPictureTest, AWindowOffTheScreenPrintsNothingAndSaysSo) {
   chart.Hide();
   forms::guarded([&] { chart.print1_Click(); });
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(views::MsgNoWindowPicture));
+  EXPECT_EQ(boxes.last().prompt, "Run-time error 481: Invalid picture");
   EXPECT_EQ(cups->jobsReceived(), 1);
 }
 
