@@ -83,7 +83,7 @@ TEST(StringTableIds, EveryBlockHoldsExactlyTheListedIds)
     for (int offset : Offsets)
         for (int id : blockIds())
             expected.push_back(offset + id);
-    ASSERT_EQ(blockIds().size(), 299u);
+    ASSERT_EQ(blockIds().size(), 298u);
 
     EXPECT_EQ(strings::ids(), expected);
 
