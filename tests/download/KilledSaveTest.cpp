@@ -14,9 +14,7 @@
 #include "ChildProcess.h"
 #include "DownloadFixture.h"
 #include "ado/Adodc.h"
-#include <sqlite3.h>
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace dltest {
 
@@ -34,49 +32,10 @@ std::vector<std::string> zoneDates(support::FixtureDb& db) {
   return db.column("SELECT `Date` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`, rowid");
 }
 
-std::string integrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return answer;
-}
-
 std::vector<std::string> datesOf(const std::vector<int>& ks) {
   std::vector<std::string> v;
   for (int k : ks) v.push_back(dateText(meterReading(k)));
   return v;
-}
-
-// Runs this binary as a child with the role, the data folder as AppData.
-int runAsChild(const std::string& role, const std::string& dataFolder) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind(std::string(ChildRoleVariable) + "=", 0) == 0 || entry.rfind("AppData=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  env.push_back(std::string(ChildRoleVariable) + "=" + role);
-  env.push_back("AppData=" + dataFolder);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  char* argv[] = {self.data(), nullptr};
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve("/proc/self/exe", argv, envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
 }
 
 }  // namespace
@@ -119,12 +78,12 @@ TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
     }
     ado::closeAllConnections();
 
-    const int status = runAsChild(KilledSaveRole + std::to_string(killAt), folder.path());
+    const int status = support::runAsChild(ChildRoleVariable, KilledSaveRole + std::to_string(killAt), folder.path());
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
     // The first connection after the kill rolls the interrupted commit back.
-    EXPECT_EQ(integrityCheck(folder.database()), "ok");
+    EXPECT_EQ(support::integrityCheck(folder.database()), "ok");
     support::FixtureDb db(folder.database());
     const auto dates = zoneDates(db);
     const auto oldReadings = datesOf(range(0, 25));

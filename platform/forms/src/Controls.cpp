@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Internal.h"
@@ -505,10 +506,15 @@ void DataGrid::attach() {
                      if (following_ || !source_ || !current.isValid()) return;
                      guarded([&] { source_->Recordset().setAbsolutePosition(current.row() + 1); });
                    });
+  if (ado::Adodc* designed = std::exchange(source_, nullptr)) bind(*designed);
 }
 
 void DataGrid::bind(ado::Adodc& source) {
-  widget();
+  if (!model_) {
+    // Not loaded yet: attach() completes the binding.
+    source_ = &source;
+    return;
+  }
   if (source_) {
     source_->Recordset().removeListener(resetToken_);
     source_->Recordset().removeListener(moveToken_);
