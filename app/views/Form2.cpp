@@ -1,17 +1,19 @@
 #include "views/Form2.h"
 
-#include "chart/Chart.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "views/Chart.h"
 #include "views/GuardedLoad.h"
+#include "views/Positions.h"
 
 using com::Variant;
 using WModule::LoadWResString;
 
-namespace {
+namespace chart = views::chart;
+using views::MsgNoReadings;
+using views::MsgRangeReversed;
 
-constexpr std::int32_t MsgNoData = 366;
-constexpr std::int32_t MsgWrongRange = 367;
+namespace {
 
 // Grid columns of the three traces: systolic, diastolic, pulse.
 constexpr int TraceColumns[] = {6, 7, 8};
@@ -24,7 +26,7 @@ void Form1::view1_Click() {
   guardedButtons(false);
   try {
     if (Adodc1.Recordset().BOF()) {
-      showMessage(MsgNoData);
+      showMessage(MsgNoReadings);
       guardedButtons(true);
       return;
     }
@@ -100,7 +102,7 @@ void Form2::loadChart() {
   query(chart::loadQuery(viewZone.toString()));
   // The launcher saw readings, but the zone may have lost them since.
   if (viewIsEmpty()) {
-    message(MsgNoData);
+    message(MsgNoReadings);
     Unload();
     return;
   }
@@ -204,7 +206,7 @@ void Form2::Option3_Click() {
   setNavigation(true);
   query(chart::allReadingsQuery(Text1.Text()));
   if (viewIsEmpty()) {  // the zone lost its readings since the load
-    message(MsgNoData);
+    message(MsgNoReadings);
     showEmptyView();
     return;
   }
@@ -220,14 +222,14 @@ void Form2::Command4_Click() {
   setNavigation(true);
   const auto period = chart::period(Combo3.Text(), Combo4.Text());
   if (!period) {
-    message(MsgWrongRange);
+    message(MsgRangeReversed);
     query(chart::EmptyViewQuery);
     showEmptyView();
     return;
   }
   query(chart::timePeriodQuery(viewZone.toString(), *period));
   if (viewIsEmpty()) {
-    message(MsgNoData);
+    message(MsgNoReadings);
     showEmptyView();
     return;
   }
@@ -273,7 +275,7 @@ void Form2::FlatScrollBar1_Change() { Strip1.setXExtent(FlatScrollBar1.Value() +
 
 void Form2::Strip1_CursorMoved() {
   if (viewIsEmpty()) {
-    message(MsgNoData);
+    message(MsgNoReadings);
     return;
   }
   // The reading under the cursor becomes current, and the cursor stands on

@@ -1,9 +1,11 @@
-#include "chart/Chart.h"
+#include "views/Chart.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace chart {
+#include "views/Positions.h"
+
+namespace views::chart {
 
 XRange xRange(std::int32_t n, bool fullForm) {
   XRange range;
@@ -90,17 +92,8 @@ const char* const EmptyViewQuery =
     "Bloodpresure1 WHERE ( Remark = '0') ORDER BY `Number`,`Date`, `Time` ";
 
 std::optional<double> chartValue(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
-  const size_t last = text.find_last_not_of(" \t");
-  const std::string number = text.substr(first, last - first + 1);
-  // Only the characters of a decimal number: no hexadecimal, no "inf".
-  if (number.find_first_not_of("0123456789+-.eE") != std::string::npos ||
-      number.find_first_of("0123456789") == std::string::npos)
-    return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (end != number.c_str() + number.size() || !std::isfinite(value)) return std::nullopt;
+  const auto value = numberValue(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
@@ -111,7 +104,7 @@ std::array<BoxPoint, 5> singleReadingBox(double v) {
 std::int32_t cursorRecord(double x, std::int32_t k) {
   if (k < 1 || !(x > 1)) return 1;  // not a number counts as the first
   if (x >= k) return k;
-  return static_cast<std::int32_t>(std::lround(x));
+  return static_cast<std::int32_t>(roundPosition(x));
 }
 
-}  // namespace chart
+}  // namespace views::chart

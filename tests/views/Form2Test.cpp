@@ -42,13 +42,6 @@ class Form2Test : public support::MainWindowTest {
     for (int i = 0; i < 3; ++i) forms::processEvents();
   }
 
-  // Enabled states of EDIT1, del1, view1, print2, pc1.
-  std::vector<bool> guardedStates() {
-    Form1& f = Form1::instance();
-    return {f.EDIT1.Enabled(), f.del1.Enabled(), f.view1.Enabled(), f.print2.Enabled(), f.pc1.Enabled()};
-  }
-  const std::vector<bool> allOn = std::vector<bool>(5, true), allOff = std::vector<bool>(5, false);
-
   static std::vector<bool> navigation(Form2& c) {
     return {c.first1.Enabled(), c.Command2.Enabled(), c.Command3.Enabled(), c.last1.Enabled()};
   }
@@ -94,13 +87,13 @@ TEST_F(Form2Test, AnEmptyZoneOpensNoChartAndGivesTheButtonsBack) {
   EXPECT_EQ(boxes.last().prompt, "No Data!!     ");
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_EQ(boxes.last().style, forms::vbExclamation);
-  EXPECT_EQ(guardedStates(), allOn);
+  EXPECT_TRUE(guardedEnabled());
 }
 
 TEST_F(Form2Test, OpensOnTheZoneWithItsCaptionsNamesAndHourLists) {
   Form2& c = openOn(3);
   EXPECT_EQ(c.Caption(), "View Chart");
-  EXPECT_EQ(guardedStates(), allOff);
+  EXPECT_TRUE(guardedDisabled());
   EXPECT_EQ(c.Text1.Text(), "1");
   EXPECT_FALSE(c.Text1.Visible());
   EXPECT_EQ(c.Text2.Text(), "Ann");
@@ -361,16 +354,16 @@ TEST_F(Form2Test, ReturnAndTheCloseBoxGiveTheButtonsBack) {
   c.Command1.click();
   forms::flushUnloaded();
   EXPECT_FALSE(forms::exists<Form2>());
-  EXPECT_EQ(guardedStates(), allOn);
+  EXPECT_TRUE(guardedEnabled());
   EXPECT_TRUE(Form1::instance().Visible());
 
   Form1::instance().view1.click();
   ASSERT_TRUE(forms::exists<Form2>());
-  EXPECT_EQ(guardedStates(), allOff);
+  EXPECT_TRUE(guardedDisabled());
   Form2::instance().widget()->close();
   forms::flushUnloaded();
   EXPECT_FALSE(forms::exists<Form2>());
-  EXPECT_EQ(guardedStates(), allOn);
+  EXPECT_TRUE(guardedEnabled());
   EXPECT_EQ(boxes.count(), 0u);
 }
 
@@ -394,7 +387,7 @@ TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtons
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_EQ(boxes.last().prompt.substr(0, k.prompt.size()), k.prompt);
     EXPECT_FALSE(forms::exists<Form2>());
-    EXPECT_EQ(guardedStates(), allOn);
+    EXPECT_TRUE(guardedEnabled());
   }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -65,10 +66,9 @@ void untilPainted(PaintCounter& counter) {
 
 Form1& startProgram() {
   support::resetProgramState();
-  forms::guarded([] { Form1::instance().Show(); });
-  if (forms::ending()) std::abort();
+  Form1& f = bench::startProgram();
   forms::processEvents();
-  return Form1::instance();
+  return f;
 }
 
 void openChart(Form1& f, PaintCounter& counter) {
@@ -157,15 +157,3 @@ BENCHMARK(BM_NavigationStep)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ChartMemory)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  forms::setMsgBoxHandler([](const forms::MsgBoxCall&) { return forms::vbOK; });
-  benchmark::Initialize(&argc, argv);
-  folders();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  forms::discardAll();
-  return 0;
-}

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace chart {
+namespace views::chart {
 
 // ---- Visible x range -----------------------------------------------------------
 
@@ -66,8 +66,8 @@ extern const char* const EmptyViewQuery;
 
 // ---- Values and positions -------------------------------------------------------
 
-// The value a cell's text plots: a decimal number, blanks around it
-// allowed; nothing for an empty or other text.
+// The value a cell's text plots: the text read as one number (as a
+// position box reads it), and finite; nothing for any other text.
 std::optional<double> chartValue(const std::string& text);
 
 struct BoxPoint {
@@ -82,4 +82,4 @@ std::array<BoxPoint, 5> singleReadingBox(double v);
 // readings: the nearest whole position, within 1 .. k.
 std::int32_t cursorRecord(double x, std::int32_t k);
 
-}  // namespace chart
+}  // namespace views::chart

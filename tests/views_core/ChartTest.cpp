@@ -7,12 +7,13 @@
 #include <limits>
 
 #include "ado/Adodc.h"
-#include "chart/Chart.h"
+#include "views/Chart.h"
 #include "support/FixtureDb.h"
 #include "support/TempDataFolder.h"
 
 namespace {
 
+namespace chart = views::chart;
 using chart::Period;
 
 TEST(ChartXRange, ExtentScrollValueAndLimitsForACount) {
@@ -45,9 +46,13 @@ TEST(ChartXRange, ExtentScrollValueAndLimitsForACount) {
     const chart::XRange r = chart::xRange(c.n, c.full);
     EXPECT_EQ(r.extent, c.extent);
     EXPECT_EQ(r.setsScroll, c.scroll);
-    if (c.scroll) EXPECT_EQ(r.scrollValue, c.value);
+    if (c.scroll) {
+      EXPECT_EQ(r.scrollValue, c.value);
+    }
     EXPECT_EQ(r.setsLimits, c.limits);
-    if (c.limits) EXPECT_EQ(r.limits, c.value + 10);
+    if (c.limits) {
+      EXPECT_EQ(r.limits, c.value + 10);
+    }
   }
 }
 
@@ -90,15 +95,14 @@ TEST(HourBounds, BothEndsIncludedAndNoRangeAcrossMidnight) {
   for (const Case& c : cases) EXPECT_EQ(chart::period(c.from, c.to), c.period) << c.from << " to " << c.to;
 }
 
-TEST(ChartValue, DecimalNumbersOnly) {
+TEST(ChartValue, ACellThatReadsAsOneFiniteNumber) {
   struct Case {
     const char* text;
     std::optional<double> value;
   };
-  const Case cases[] = {{"120", 120},       {"080", 80},          {" 72 ", 72},         {"98.5", 98.5},
-                        {"1e2", 100},       {"", std::nullopt},   {" ", std::nullopt},  {"abc", std::nullopt},
-                        {"5a", std::nullopt}, {"0x1A", std::nullopt}, {"inf", std::nullopt}, {"-", std::nullopt},
-                        {"1 2", std::nullopt}};
+  const Case cases[] = {{"120", 120},         {"080", 80},          {" 72 ", 72},        {"98.5", 98.5},
+                        {"", std::nullopt},   {"E1", std::nullopt}, {"5a", std::nullopt}, {"1 2", std::nullopt},
+                        {"1e999", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(chart::chartValue(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -114,9 +118,9 @@ TEST(CursorRecord, NearestWholePositionWithinTheView) {
     double x;
     std::int32_t k, position;
   };
-  const Case cases[] = {{7, 20, 7},    {7.4, 20, 7},  {7.6, 20, 8},      {0.2, 20, 1},  {-5, 20, 1},
-                        {25, 20, 20},  {20.4, 20, 20}, {nan, 20, 1},     {3, 1, 1},     {50000.2, 100000, 50000},
-                        {1e12, 100000, 100000}};
+  const Case cases[] = {{7, 20, 7},     {7.4, 20, 7},   {7.6, 20, 8},  {7.5, 20, 8},  {6.5, 20, 6},
+                        {0.2, 20, 1},   {-5, 20, 1},    {25, 20, 20},  {20.4, 20, 20}, {nan, 20, 1},
+                        {3, 1, 1},      {50000.2, 100000, 50000},      {1e12, 100000, 100000}};
   for (const Case& c : cases) EXPECT_EQ(chart::cursorRecord(c.x, c.k), c.position) << c.x << " of " << c.k;
 }
 
