@@ -6,8 +6,8 @@
 
 #include "com/Err.h"
 #include "download/Download.h"
-#include "download/Messages.h"
-#include "download/Zones.h"
+#include "download_core/Messages.h"
+#include "download_core/Zones.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 

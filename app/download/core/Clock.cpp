@@ -1,4 +1,4 @@
-#include "download/Clock.h"
+#include "download_core/Clock.h"
 
 #include <ctime>
 

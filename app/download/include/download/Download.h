@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "com/Variant.h"
-#include "download/Clock.h"
+#include "download_core/Clock.h"
 
 namespace download {
 

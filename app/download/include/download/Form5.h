@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ado/Adodc.h"
-#include "download/NewReadings.h"
+#include "download_core/NewReadings.h"
 #include "forms/Forms.h"
 
 class Form5 : public forms::Form {
