@@ -312,20 +312,22 @@ void Form1::startUp() {
 void Form1::Form_QueryUnload(int& Cancel, int UnloadMode) {
   // Empty the staging table; a failure stops the emptying, not the end.
   try {
-    ado::Recordset& staged = Adodc5.Recordset();
-    if (!staged.BOF()) {
-      staged.MoveFirst();
-      while (!staged.EOF()) {
-        staged.Delete(ado::adAffectCurrent);
-        staged.MoveNext();
-      }
-      Adodc5.Refresh();
-      Adodc5.Refresh();
-    }
-  } catch (const com::RuntimeError&) {
+    if (emptySavedata()) Adodc5.Refresh();
   } catch (const std::exception&) {
   }
   forms::End();
+}
+
+bool Form1::emptySavedata() {
+  ado::Recordset& staged = Adodc5.Recordset();
+  if (staged.BOF()) return false;
+  staged.MoveFirst();
+  while (!staged.BOF() && !staged.EOF()) {
+    staged.Delete(ado::adAffectCurrent);
+    staged.MoveNext();
+  }
+  Adodc5.Refresh();
+  return true;
 }
 
 void Form1::EXIT1_Click() {

@@ -11,6 +11,10 @@
 #include "com/Variant.h"
 #include "forms/Forms.h"
 
+namespace download {
+class MeterPort;
+}
+
 class Form1 : public forms::Form {
  public:
   Form1();
@@ -113,7 +117,7 @@ class Form1 : public forms::Form {
   // download's guard).
   void guardedButtons(bool enabled, bool withExit = false);
   std::string getPath() const;
-  // The download's hex-digit routines (defined with the download).
+  // The download's hex-digit routines.
   com::Variant Dec(com::Variant& x);
   std::int16_t Dec1(com::Variant& x);
   com::Variant hr(com::Variant& x);
@@ -194,6 +198,12 @@ class Form1 : public forms::Form {
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
+  // Deletes the rows of savedata one by one through Adodc5 and refreshes
+  // it; false (and no refresh) when it was empty.
+  bool emptySavedata();
+  // The download's error ending: the meter closed, the message (none for
+  // 0), the labels hidden unless told otherwise, the buttons back.
+  void downloadFailed(download::MeterPort* meter, int message, bool hideLabels = true);
   void startUp();
 
   com::Variant databasePath;

@@ -1,8 +1,23 @@
 #include "download_core/Clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace download {
+namespace {
+
+int systemSeconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  return parts.tm_sec;
+}
+
+// The wait only compares whole seconds; a short sleep between two reads
+// keeps it from spinning.
+void systemPause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+}  // namespace
 
 CalendarDay localToday() {
   const std::time_t now = std::time(nullptr);
@@ -12,5 +27,7 @@ CalendarDay localToday() {
 }
 
 int elapsedSeconds(int t0, int seconds) { return seconds >= t0 ? seconds - t0 : seconds + 60 - t0; }
+
+DownloadClock systemClock() { return {systemSeconds, systemPause, localToday}; }
 
 }  // namespace download

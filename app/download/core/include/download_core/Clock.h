@@ -1,5 +1,7 @@
 #pragma once
-// Calendar and clock helpers of the download.
+// Calendar and clock helpers of the download, and the clock it reads.
+
+#include <functional>
 
 namespace download {
 
@@ -15,5 +17,17 @@ CalendarDay localToday();
 // Whole seconds since t0 by the seconds field of the clock (0 to 59),
 // allowing for one roll-over of the minute.
 int elapsedSeconds(int t0, int seconds);
+
+// The clock of a download: the seconds field (0 to 59) of the time of day
+// and a short pause between two reads of it (the wait before the zone), and
+// today's date (the year of the records).
+struct DownloadClock {
+  std::function<int()> seconds;
+  std::function<void()> pause;
+  std::function<CalendarDay()> today;
+};
+
+// The computer's own clocks.
+DownloadClock systemClock();
 
 }  // namespace download
