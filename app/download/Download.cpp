@@ -100,6 +100,7 @@ void setClock(DownloadClock c) {
   if (c.seconds) base.seconds = std::move(c.seconds);
   if (c.pause) base.pause = std::move(c.pause);
   if (c.today) base.today = std::move(c.today);
+  if (c.monotonic) base.monotonic = std::move(c.monotonic);
   currentClock() = std::move(base);
 }
 

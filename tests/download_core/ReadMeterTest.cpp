@@ -1,8 +1,9 @@
 // One exchange with the meter through a replayed port: what it reads and
-// checks.
+// checks, and the limit on the time the whole exchange may take.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace download {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::endMarker;
 using testing::packet;
 using testing::startMarker;
@@ -38,12 +40,14 @@ replay::ReplayPort meterWithReadings(int count, const std::string& memoryType = 
 }
 
 // The seconds field moves on at every look, so the wait before the zone
-// ends at once.
+// ends at once; the monotonic time moves only when a test moves it.
 struct TestClock {
+  std::chrono::milliseconds now{0};
   int tick = 0;
   int pauses = 0;
   DownloadClock clock() {
-    return {[this] { return (tick++) % 60; }, [this] { ++pauses; }, [] { return CalendarDay{2024, 6, 15}; }};
+    return {[this] { return (tick++) % 60; }, [this] { ++pauses; }, [] { return CalendarDay{2024, 6, 15}; },
+            [this] { return now; }};
   }
 };
 
@@ -103,6 +107,35 @@ TEST(ReadMeter, UnknownMemoryTypeStopsAfterTheStatus) {
   EXPECT_TRUE(read.unknownMemoryType());
   EXPECT_EQ(meter.commands(), std::vector<std::uint8_t>{StatusCommand});
   EXPECT_EQ(time.tick, 0);  // no wait for a zone that is never asked for
+}
+
+TEST(ReadMeter, WholeExchangeEndsOnceItHasRunForThirtySeconds) {
+  // 86 reports in all: four of the status and 82 of the zone.
+  struct Case {
+    std::chrono::milliseconds perReport;
+    int message;
+    int reads;
+    std::vector<std::uint8_t> commands;
+  };
+  const Case cases[] = {
+      {300ms, 0, 86, {StatusCommand, 0x00}},                      // 25.8 s in all
+      {349ms, ReconnectMeterMessage, 86, {StatusCommand, 0x00}},  // the last report comes at 30.014 s
+      {4900ms, ReconnectMeterMessage, 7, {StatusCommand, 0x00}},  // just inside a read's own limit each time
+      {10s, ReconnectMeterMessage, 3, {StatusCommand}},           // the status alone takes too long
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perReport.count());
+    TestClock time;
+    time.now = 1000s;  // the exchange counts from its own start
+    replay::ReplayPort meter = meterWithReadings(5);
+    meter.onRead([&] { time.now += c.perReport; });
+
+    const MeterRead read = readMeter(meter, 1, time.clock());
+
+    EXPECT_EQ(read.message, c.message);
+    EXPECT_EQ(meter.reads(), c.reads);
+    EXPECT_EQ(meter.commands(), c.commands);
+  }
 }
 
 TEST(ReadMeter, PortFailuresPassThrough) {

@@ -17,6 +17,10 @@ int systemSeconds() {
 // keeps it from spinning.
 void systemPause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
+std::chrono::milliseconds systemMonotonic() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 }  // namespace
 
 CalendarDay localToday() {
@@ -28,6 +32,6 @@ CalendarDay localToday() {
 
 int elapsedSeconds(int t0, int seconds) { return seconds >= t0 ? seconds - t0 : seconds + 60 - t0; }
 
-DownloadClock systemClock() { return {systemSeconds, systemPause, localToday}; }
+DownloadClock systemClock() { return {systemSeconds, systemPause, localToday, systemMonotonic}; }
 
 }  // namespace download

@@ -16,7 +16,12 @@ MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock) {
     out.message = message;
     return out;
   };
-  auto next = [&] { return port.read(); };
+  const std::chrono::milliseconds started = clock.monotonic();
+  auto next = [&]() -> std::optional<Packet> {
+    std::optional<Packet> packet = port.read();
+    if (clock.monotonic() - started >= ExchangeTimeLimit) return std::nullopt;
+    return packet;
+  };
 
   // The status block: counts, full mask and memory type.
   port.write(StatusCommand);

@@ -1,6 +1,7 @@
 #pragma once
 // Calendar and clock helpers of the download, and the clock it reads.
 
+#include <chrono>
 #include <functional>
 
 namespace download {
@@ -19,12 +20,14 @@ CalendarDay localToday();
 int elapsedSeconds(int t0, int seconds);
 
 // The clock of a download: the seconds field (0 to 59) of the time of day
-// and a short pause between two reads of it (the wait before the zone), and
-// today's date (the year of the records).
+// and a short pause between two reads of it (the wait before the zone),
+// today's date (the year of the records), and a time that only ever moves
+// forward (the limit on the whole exchange with the meter).
 struct DownloadClock {
   std::function<int()> seconds;
   std::function<void()> pause;
   std::function<CalendarDay()> today;
+  std::function<std::chrono::milliseconds()> monotonic;
 };
 
 // The computer's own clocks.

@@ -6,6 +6,7 @@
 // status values and the zone's records, or the message that ends the
 // download.
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "download_core/Status.h"
 
 namespace download {
+
+// The longest a whole exchange may take, from the status request to the
+// last packet of the zone. A meter answers a full zone in well under a
+// second; one that sends each report just inside the time limit of a single
+// read would otherwise hold the window for minutes.
+inline constexpr std::chrono::milliseconds ExchangeTimeLimit = std::chrono::seconds(30);
 
 struct MeterRead {
   // The message id that ends the download; 0 when none did.
@@ -41,8 +48,8 @@ struct MeterRead {
 };
 
 // Talks to an open meter. zone is 1, 2 or 3 (see zoneOf). A read that gives
-// nothing ends the exchange with message 370. Failures of the port itself
-// pass through.
+// nothing, or that returns once the exchange has run for ExchangeTimeLimit,
+// ends it with message 370. Failures of the port itself pass through.
 MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock);
 
 }  // namespace download
