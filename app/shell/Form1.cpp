@@ -156,11 +156,20 @@ void Form1::Form_Load() {
 }
 
 void Form1::startUp() {
-  // 1. Captions first: the first text lookup reads the settings file.
-  resetText();
+  resetText();  // first: the first text lookup reads the settings file
+  backUpDatabase();
+  bindDataControls();
+  readMeterSettings();
+  queryZoneOne();
+  showZoneLayout();
+  nameZoneTabs();
+  addDefaultZoneUsers();
+  showZoneOne();
+}
 
-  // 2. The backup. A missing database is created first; one that cannot be
-  // read is left exactly as it is and the program stops.
+// Copies blood.mdb over backup.mdb. A missing database is created first;
+// one that cannot be read is left exactly as it is and the program stops.
+void Form1::backUpDatabase() {
   const std::string folder = getPath();
   const std::string database = folder + "/blood.mdb";
   try {
@@ -171,12 +180,14 @@ void Form1::startUp() {
     forms::End();
   }
   database::backup(database, folder + "/backup.mdb");
+}
 
-  // 3. The connection text.
+// The five data controls on the database, the grids and boxes bound to
+// them.
+void Form1::bindDataControls() {
   databasePath = getPath() + "/blood.mdb";
   connectionText = shell::connectionTextFor(databasePath.toString());
 
-  // 4. The five data controls.
   tableSql = "SELECT * FROM savedata";
   bind(Adodc5, tableSql.toString());
   tableSql = "SELECT * FROM usernumber";
@@ -199,8 +210,10 @@ void Form1::startUp() {
     DataGrid301[i].bind(Adodc1);
     MSHFlexGrid301[i].bind(Adodc3);
   }
+}
 
-  // 5. The meter settings row.
+// The meter settings row into the public members; it is never written back.
+void Form1::readMeterSettings() {
   ado::Recordset& settings = Adodc4.Recordset();
   person = settings.Fields("UserNumber").Value();
   mentype = settings.Fields("MemType").Value();
@@ -210,15 +223,19 @@ void Form1::startUp() {
   pidx3 = settings.Fields("pidx3").Value();
   full = settings.Fields("full").Value();
   total = settings.Fields("total").Value();
+}
 
-  // 6. Zone 1's statistics and readings.
+// The statistics grid and the readings list on zone 1.
+void Form1::queryZoneOne() {
   lastSql = shell::statisticsText(1);
   bind(Adodc3, lastSql.toString());
   Adodc3.Refresh();
   lastSql = shell::StartReadingsText;
   bind(Adodc1, lastSql.toString());
+}
 
-  // 7. The layout.
+// The tab set of the meter's number of zones, its date pickers on now.
+void Form1::showZoneLayout() {
   const com::DateValue now = forms::Now();
   if (com::looseEquals(person, 1)) {
     main1.setVisible(true);
@@ -238,37 +255,43 @@ void Form1::startUp() {
     for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1)
       for (forms::DTPicker* p : panel(3, static_cast<int>(rowCounter.toInteger())).pickers) p->setValue(now);
   }
+}
 
-  // 8. The three-zone tabs take the first names of the zone users.
+// The three-zone tabs take the first names of the zone users.
+void Form1::nameZoneTabs() {
   ado::Recordset& users = Adodc2.Recordset();
-  if (!users.BOF()) {
-    users.MoveFirst();
-    for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
-      if (users.EOF()) break;
-      zone = users.Fields("PatientID").Value();
-      fname = users.Fields("FirstName").Value();
-      lname = users.Fields("LastName").Value();
-      if (isZoneNumber(zone) && !(isEmptyText(fname) && isEmptyText(lname))) {
-        main3.setTab(0);
-        main3.setTabCaption(static_cast<int>(zone.toInteger()) - 1, fname.toString());
-      }
-      users.MoveNext();
+  if (users.BOF()) return;
+  users.MoveFirst();
+  for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
+    if (users.EOF()) break;
+    zone = users.Fields("PatientID").Value();
+    fname = users.Fields("FirstName").Value();
+    lname = users.Fields("LastName").Value();
+    if (isZoneNumber(zone) && !(isEmptyText(fname) && isEmptyText(lname))) {
+      main3.setTab(0);
+      main3.setTabCaption(static_cast<int>(zone.toInteger()) - 1, fname.toString());
     }
+    users.MoveNext();
   }
+}
 
-  // 9. A new database gets its three zone users.
-  if (users.BOF() && users.EOF()) {
-    for (rowCounter = 1; rowCounter.toInteger() <= 3; rowCounter = rowCounter.toInteger() + 1) {
-      users.AddNew();
-      users.Fields("PatientID") = rowCounter;
-      users.Fields("FirstName") = "Zone" + rowCounter.toString();
-      users.Fields("LastName") = "";
-      users.Update();
-      Adodc2.Refresh();
-    }
+// A new database gets its three zone users.
+void Form1::addDefaultZoneUsers() {
+  ado::Recordset& users = Adodc2.Recordset();
+  if (!(users.BOF() && users.EOF())) return;
+  for (rowCounter = 1; rowCounter.toInteger() <= 3; rowCounter = rowCounter.toInteger() + 1) {
+    users.AddNew();
+    users.Fields("PatientID") = rowCounter;
+    users.Fields("FirstName") = "Zone" + rowCounter.toString();
+    users.Fields("LastName") = "";
+    users.Update();
+    Adodc2.Refresh();
   }
+}
 
-  // 10. A layout whose zone user has no names shows zone 1 as "Zone1".
+// Zone 1 on show, with its names; a layout whose zone user has no names
+// shows zone 1 as "Zone1".
+void Form1::showZoneOne() {
   if (isEmptyText(fname) && isEmptyText(lname)) {
     forms::SSTab* tabs = nullptr;
     if (com::looseEquals(person, 1))
@@ -285,14 +308,13 @@ void Form1::startUp() {
     }
   }
 
-  // 11. Zone 1 on show.
   zone = 1;
   Adodc1.Refresh();
   Adodc2.Refresh();
   Adodc3.Refresh();
 
-  // 12. Zone 1's names: those of the zone user whose PatientID is 1.
-  if (!users.BOF()) {
+  // Zone 1's names: those of the zone user whose PatientID is 1.
+  if (!Adodc2.Recordset().BOF()) {
     if (shell::moveToZoneUser(Adodc2.Recordset(), 1)) {
       fname2.setText(fname1.Text());
       lname2.setText(lname1.Text());
@@ -305,7 +327,6 @@ void Form1::startUp() {
     fname2.setText("Zone1");
   }
 
-  // 13.
   Label23.setCaption("zone" + zone.toString());
 }
 

@@ -204,7 +204,16 @@ class Form1 : public forms::Form {
   // The download's error ending: the meter closed, the message (none for
   // 0), the labels hidden unless told otherwise, the buttons back.
   void downloadFailed(download::MeterPort* meter, int message, bool hideLabels = true);
+  // The start-up, in its steps.
   void startUp();
+  void backUpDatabase();
+  void bindDataControls();
+  void readMeterSettings();
+  void queryZoneOne();
+  void showZoneLayout();
+  void nameZoneTabs();
+  void addDefaultZoneUsers();
+  void showZoneOne();
 
   com::Variant databasePath;
   com::Variant connectionText;
