@@ -2,35 +2,13 @@
 
 #include "database/Database.h"
 #include "i18n/WModule.h"
+#include "texts/SqlTexts.h"
 #include "views/Form3.h"
 
 using com::Variant;
 using WModule::LoadWResString;
 
 namespace shell {
-
-const char* const StartReadingsText =
-    "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark like 1 "
-    "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
-const char* const ZoneUsersText = "SELECT * FROM Pateintdata ORDER BY `PatientID` ";
-
-std::string readingsText(int zone, bool bareTimeAlias) {
-  std::string sql = "SELECT `Number` as `" + LoadWResString(179);
-  sql += "` , `Date` as `" + LoadWResString(180);
-  sql += bareTimeAlias ? "`, `Time` as " : "`, `Time` as `";
-  sql += LoadWResString(181);
-  sql += bareTimeAlias ? ",`Systolic` as " : "`,`Systolic` as ";
-  sql += LoadWResString(182);
-  sql += ",`Diastolic` as " + LoadWResString(183);
-  sql += ",`Pulse`  as " + LoadWResString(184);
-  sql += " From bloodpresure Where Remark like " + std::to_string(zone) +
-         " ORDER BY `Number`desc, `Date`desc, `Time`desc ";
-  return sql;
-}
-
-std::string connectionTextFor(const std::string& databasePath) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath + ";Persist Security Info=False";
-}
 
 bool moveToZoneUser(ado::Recordset& users, const Variant& zone) {
   if (users.BOF() && users.EOF()) return false;
@@ -42,19 +20,9 @@ bool moveToZoneUser(ado::Recordset& users, const Variant& zone) {
   return false;
 }
 
-std::string statisticsText(int zone) {
-  return "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
-         "Where Remark like " +
-         std::to_string(zone) + " ORDER BY `Date1`desc, `Time`desc ";
-}
-
 }  // namespace shell
 
 namespace {
-
-const char* const AllStatisticsText =
-    "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
-    "ORDER BY `Date1`desc, `Time`desc ";
 
 bool isEmptyText(const Variant& v) { return v.toString().empty(); }
 
@@ -119,7 +87,7 @@ Form1::Form1() : Form(":/ui/Form1.ui") {
 std::string Form1::getPath() const { return WModule::getPath(); }
 
 void Form1::showMessage(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
 }
 
 void Form1::guardedButtons(bool enabled, bool withExit) {
@@ -131,26 +99,13 @@ void Form1::guardedButtons(bool enabled, bool withExit) {
   if (withExit) EXIT1.setEnabled(enabled);
 }
 
-void Form1::bind(ado::Adodc& control, const std::string& sql) {
-  control.ConnectionString = connectionText.toString();
-  control.CommandType = ado::adCmdText;
-  control.RecordSource = sql;
-  control.Refresh();
-}
-
 // ---- Start-up and shutdown -----------------------------------------------------
 
 void Form1::Form_Load() {
   try {
     startUp();
-  } catch (const forms::ProgramEnd&) {
-    throw;
-  } catch (const com::RuntimeError& e) {
-    forms::MsgBox("Run-time error " + std::to_string(e.number()) + ": " + e.description(), forms::vbExclamation,
-                  "Message!!!");
-    forms::End();
   } catch (const std::exception& e) {
-    forms::MsgBox(std::string("Run-time error: ") + e.what(), forms::vbExclamation, "Message!!!");
+    forms::MsgBox(forms::failureText(e), forms::vbExclamation, forms::MessageTitle);
     forms::End();
   }
 }
@@ -171,12 +126,12 @@ void Form1::startUp() {
 // one that cannot be read is left exactly as it is and the program stops.
 void Form1::backUpDatabase() {
   const std::string folder = getPath();
-  const std::string database = folder + "/blood.mdb";
+  const std::string database = sql::databasePath();
   try {
     database::ensureDatabase(database);
   } catch (const com::RuntimeError& e) {
     forms::MsgBox(LoadWResString(369) + "\n\n" + database + "\n" + e.description(), forms::vbExclamation,
-                  "Message!!!");
+                  forms::MessageTitle);
     forms::End();
   }
   database::backup(database, folder + "/backup.mdb");
@@ -185,19 +140,19 @@ void Form1::backUpDatabase() {
 // The five data controls on the database, the grids and boxes bound to
 // them.
 void Form1::bindDataControls() {
-  databasePath = getPath() + "/blood.mdb";
-  connectionText = shell::connectionTextFor(databasePath.toString());
+  databasePath = sql::databasePath();
+  connectionText = sql::connectionText(databasePath.toString());
 
-  tableSql = "SELECT * FROM savedata";
-  bind(Adodc5, tableSql.toString());
-  tableSql = "SELECT * FROM usernumber";
-  bind(Adodc4, tableSql.toString());
-  lastSql = AllStatisticsText;
-  bind(Adodc3, lastSql.toString());
-  lastSql = shell::ZoneUsersText;
-  bind(Adodc2, lastSql.toString());
-  lastSql = shell::StartReadingsText;
-  bind(Adodc1, lastSql.toString());
+  tableSql = sql::Staged;
+  sql::bind(Adodc5, connectionText.toString(), tableSql.toString());
+  tableSql = sql::MeterSettings;
+  sql::bind(Adodc4, connectionText.toString(), tableSql.toString());
+  lastSql = sql::AllStatistics;
+  sql::bind(Adodc3, connectionText.toString(), lastSql.toString());
+  lastSql = sql::ZoneUsers;
+  sql::bind(Adodc2, connectionText.toString(), lastSql.toString());
+  lastSql = sql::StartReadings;
+  sql::bind(Adodc1, connectionText.toString(), lastSql.toString());
   fname1.bind(Adodc2, "FirstName");
   lname1.bind(Adodc2, "LastName");
   DataGrid101.bind(Adodc1);
@@ -227,11 +182,11 @@ void Form1::readMeterSettings() {
 
 // The statistics grid and the readings list on zone 1.
 void Form1::queryZoneOne() {
-  lastSql = shell::statisticsText(1);
-  bind(Adodc3, lastSql.toString());
+  lastSql = sql::statisticsOfZone(1);
+  sql::bind(Adodc3, connectionText.toString(), lastSql.toString());
   Adodc3.Refresh();
-  lastSql = shell::StartReadingsText;
-  bind(Adodc1, lastSql.toString());
+  lastSql = sql::StartReadings;
+  sql::bind(Adodc1, connectionText.toString(), lastSql.toString());
 }
 
 // The tab set of the meter's number of zones, its date pickers on now.
@@ -408,10 +363,10 @@ void Form1::switchZone(int layout, int tab) {
   zone = zoneNumber;
   Index = static_cast<std::int16_t>(zoneNumber - 1);
   showZoneNames(zoneNumber);
-  lastSql = shell::readingsText(zoneNumber, layout == 2 && zoneNumber == 1);
+  lastSql = sql::readingsWithHeaders(zoneNumber, layout == 2 && zoneNumber == 1);
   Adodc1.RecordSource = lastSql.toString();
   Adodc1.Refresh();
-  lastSql = shell::statisticsText(zoneNumber);
+  lastSql = sql::statisticsOfZone(zoneNumber);
   Adodc3.RecordSource = lastSql.toString();
   Adodc3.Refresh();
   resetPanel(layout, Index);
@@ -440,11 +395,8 @@ void Form1::main1_Click(int) {
 }
 
 void Form1::reloadTab() {
-  lastSql = shell::ZoneUsersText;
-  Adodc2.ConnectionString = connectionText.toString();
-  Adodc2.CommandType = ado::adCmdText;
-  Adodc2.RecordSource = lastSql.toString();
-  Adodc2.Refresh();
+  lastSql = sql::ZoneUsers;
+  sql::bind(Adodc2, connectionText.toString(), lastSql.toString());
   // The walk uses its own variables: the zone on show, its names and the
   // selected tab stay as they are.
   ado::Recordset& users = Adodc2.Recordset();

@@ -190,9 +190,6 @@ class Form1 : public forms::Form {
   };
   Panel panel(int layout, int index);
   void resetPanel(int layout, int index);
-  // Gives a data control the connection text, a text command and sql, and
-  // refreshes it once.
-  void bind(ado::Adodc& control, const std::string& sql);
   // Moves Adodc2 to the row whose PatientID is the zone; false (and past
   // the last row) when there is none.
   void showZoneNames(int zoneNumber);
@@ -223,17 +220,7 @@ class Form1 : public forms::Form {
   std::string lastMessageResult;
 };
 
-// The SQL texts the main window gives its data controls.
 namespace shell {
-// A zone's readings with the localised column headers as aliases; the
-// two-zone layout gives zone 1's Time alias without backquotes.
-std::string readingsText(int zone, bool bareTimeAlias = false);
-// A zone's readings for the statistics grid, newest date first.
-std::string statisticsText(int zone);
-extern const char* const StartReadingsText;
-extern const char* const ZoneUsersText;
-// The connection text every window gives its data controls.
-std::string connectionTextFor(const std::string& databasePath);
 // Moves a record set over Pateintdata to the zone's row, found by its
 // PatientID; false, with no row current, when the zone has none.
 bool moveToZoneUser(ado::Recordset& users, const com::Variant& zone);

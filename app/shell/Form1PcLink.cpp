@@ -10,6 +10,7 @@
 #include "download_core/Messages.h"
 #include "download_core/Zones.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
 
 void Form1::pc1_Click() {
   using namespace download;
@@ -79,7 +80,7 @@ void Form1::pc1_Click() {
     // The save window may close itself while it loads; only a window that
     // never opened leaves the staged readings and the buttons to us.
     if (forms::exists<Form5>() && !forms::instance<Form5>().Loaded()) {
-      forms::resumeNext([&] { Adodc5.Execute("DELETE FROM savedata"); });
+      forms::resumeNext([&] { Adodc5.Execute(sql::EmptyStaged); });
       forms::resumeNext([&] { Adodc5.Refresh(); });
       downloadFailed(meter.get(), DownloadFailedMessage);
     }

@@ -40,7 +40,7 @@ struct HandlerScope {
 
 void report(const std::string& text) {
   Screen.setMousePointer(vbDefault);
-  MsgBox(text, vbExclamation, "Message!!!");
+  MsgBox(text, vbExclamation, MessageTitle);
 }
 
 int realMsgBox(const MsgBoxCall& call) {
@@ -138,13 +138,17 @@ void guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const ProgramEnd&) {
-  } catch (const com::RuntimeError& e) {
-    if (!g_ending) report("Run-time error " + std::to_string(e.number()) + ": " + e.description());
   } catch (const std::exception& e) {
-    if (!g_ending) report(std::string("Run-time error: ") + e.what());
+    if (!g_ending) report(failureText(e));
   } catch (...) {
     if (!g_ending) report("Run-time error: unexpected failure");
   }
+}
+
+std::string failureText(const std::exception& failure) {
+  if (const auto* e = dynamic_cast<const com::RuntimeError*>(&failure))
+    return "Run-time error " + std::to_string(e->number()) + ": " + e->description();
+  return std::string("Run-time error: ") + failure.what();
 }
 
 void resumeNext(const std::function<void()>& step) {

@@ -3,6 +3,7 @@
 // boxes, the screen's mouse pointer, the present moment, the end of the
 // program, the guard around every event handler and the application start.
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@
 namespace forms {
 
 // ---- Message boxes --------------------------------------------------------
+
+// The title of the program's message boxes, the handler guard's included.
+inline constexpr const char* MessageTitle = "Message!!!";
 
 // Styles: buttons (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel,
 // 4 Yes/No, 5 Retry/Cancel) plus an icon (16 critical, 32 question,
@@ -57,6 +61,10 @@ com::DateValue Now();
 // running handler passes failures on to the outer one, so one user action
 // stops as a whole.
 void guarded(const std::function<void()>& handler);
+
+// How the guard words a failure: "Run-time error 3709: <text>" for a
+// run-time error, "Run-time error: <text>" for any other.
+std::string failureText(const std::exception& failure);
 
 // Runs one step of a stretch that goes on past failures: a run-time error
 // of the step is dropped and the caller goes on with its next step. The
