@@ -287,10 +287,9 @@ void Form1::showZoneOne() {
 
 void Form1::Form_QueryUnload(int& Cancel, int UnloadMode) {
   // Empty the staging table; a failure stops the emptying, not the end.
-  try {
+  forms::resumeNext([&] {
     if (emptySavedata()) Adodc5.Refresh();
-  } catch (const std::exception&) {
-  }
+  });
   forms::End();
 }
 

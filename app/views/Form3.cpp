@@ -96,11 +96,10 @@ void Form3::loadEditor() {
   // The readings to rename; a failure here leaves the editor open, and the
   // save then says that it cannot go on.
   readingsBound = false;
-  try {
+  forms::resumeNext([&] {
     sql::bind(Adodc3, sql::connectionText(editorDatabasePath), sql::editorReadings(editZone.toString()));
     readingsBound = true;
-  } catch (const std::exception&) {
-  }
+  });
   fname1.SetFocus();
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -151,12 +152,13 @@ std::string failureText(const std::exception& failure) {
   return std::string("Run-time error: ") + failure.what();
 }
 
-void resumeNext(const std::function<void()>& step) {
+void resumeNext(const std::function<void()>& step, std::source_location where) {
   try {
     step();
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (const char* trace = std::getenv("TENSIWIN_TRACE"); trace && *trace)
+      std::fprintf(stderr, "%s:%u: in %s: dropped %s\n", where.file_name(), static_cast<unsigned>(where.line()),
+                   where.function_name(), failureText(e).c_str());
   }
 }
 

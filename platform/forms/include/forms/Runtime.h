@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <source_location>
 #include <string>
 
 #include "com/Variant.h"
@@ -68,8 +69,10 @@ std::string failureText(const std::exception& failure);
 
 // Runs one step of a stretch that goes on past failures: a run-time error
 // of the step is dropped and the caller goes on with its next step. The
-// end of the program still stops everything.
-void resumeNext(const std::function<void()>& step);
+// end of the program still stops everything. With TENSIWIN_TRACE set in the
+// environment, each dropped error is written to standard error with its
+// number, its text and where the step stands in the source.
+void resumeNext(const std::function<void()>& step, std::source_location where = std::source_location::current());
 
 // Ends the program at once: no further handler runs and the event loop
 // quits. Throws ProgramEnd so that nothing after the call runs; the guard
