@@ -107,8 +107,15 @@ class Form1 : public forms::Form {
   com::Variant pidx1, pidx2, pidx3;  // readings the meter holds per zone
   com::Variant full;     // bit mask of full zones
   com::Variant fname, lname;  // names of a zone user (working values)
-  // State of the download and the save window.
-  com::Variant storedCount, lastYear, parseCount, ampmText, stageIndex, digitIndex;
+  // "AM" or "PM" of the last record that named one; a record that names
+  // neither takes it, also in the next download.
+  com::Variant ampmText;
+  // Left as the last download set them; the program itself reads none.
+  com::Variant storedCount;  // readings decoded
+  com::Variant parseCount;   // records decoded
+  com::Variant lastYear;     // the year before today's
+  com::Variant stageIndex;   // the last reading staged, counted from 0
+  com::Variant digitIndex;   // never set: the hex-digit routines keep no count
 
   // ---- Routines other windows call ------------------------------------------
   // Names the three-zone tabs again from Pateintdata.
@@ -190,8 +197,8 @@ class Form1 : public forms::Form {
   };
   Panel panel(int layout, int index);
   void resetPanel(int layout, int index);
-  // Moves Adodc2 to the row whose PatientID is the zone; false (and past
-  // the last row) when there is none.
+  // fname and lname from the zone user's row of Adodc2 (its PatientID is
+  // the zone); both empty when the zone has none.
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);

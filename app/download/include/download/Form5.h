@@ -66,8 +66,8 @@ class Form5 : public forms::Form {
 
   std::string firstNameText;
   std::string lastNameText;
-  std::int16_t zoneCapacity = 0;
-  std::string personText;
+  std::int16_t zoneCapacity = 0;  // kept from the load; the program itself does not read it
+  std::string personText;         // kept from the load; the tab choice reads personNumber
   std::string zoneText;
   // The zone and the meter's number of zones as the window took them at
   // load; Save and the tab choice use these, never the boxes' texts.
@@ -78,12 +78,14 @@ class Form5 : public forms::Form {
   std::string lastSql;
   std::string storedViewSql;
   std::string storedTableSql;
+  // What the check found while the window loaded; Save starts from it.
+  download::NewReadingsResult check_;
+  // The check's figures as the window's own members; the program itself
+  // reads check_ instead.
   int stagedRowCount = 0;
   int storedRowCount = 0;
   int matchedCount = 0;
   int lastStoredMatch = 1;
   int lastStagedMatch = 1;
-  // What the check found while the window loaded; Save starts from it.
-  download::NewReadingsResult check_;
   bool bound_ = false;
 };
