@@ -164,10 +164,7 @@ void Form5::NewReadingsCheck() {
 void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
   forms::resumeNext([&] { showMessage(download::NoNewDataMessage); });
-  forms::resumeNext([&] {
-    Adodc3.Execute(sql::EmptyStaged);
-    Adodc3.Refresh();
-  });
+  forms::resumeNext([&] { emptySavedata(Adodc3); });
   forms::resumeNext([&] { selectZoneTab(); });
   Form1& main = forms::instance<Form1>();
   forms::resumeNext([&] { main.Adodc1.Refresh(); });
@@ -193,9 +190,9 @@ void Form5::Form_QueryUnload(int& Cancel, int UnloadMode) {
   if (staged) DiscardNewReadings();
 }
 
-void Form5::emptySavedata() {
-  Adodc1.Execute(sql::EmptyStaged);
-  Adodc1.Refresh();
+void Form5::emptySavedata(ado::Adodc& through) {
+  through.Execute(sql::EmptyStaged);
+  through.Refresh();
 }
 
 void Form5::DiscardNewReadings() {
@@ -203,7 +200,7 @@ void Form5::DiscardNewReadings() {
   forms::resumeNext([&] {
     if (connectionText.empty()) connectionText = sql::connectionText(sql::databasePath());
     if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
-    emptySavedata();
+    emptySavedata(Adodc1);
   });
   forms::resumeNext([&] { selectZoneTab(); });
   requeryMainWindow();

@@ -48,7 +48,8 @@ class Form5 : public forms::Form {
   void NewReadingsCheck();
   void nothingNew();
   void DiscardNewReadings();
-  void emptySavedata();
+  // Empties savedata through one of the window's controls and refreshes it.
+  void emptySavedata(ado::Adodc& through);
   // Puts the main window on the zone's tab (and its Index).
   void selectZoneTab();
   // Gives the main window's readings list and statistics grid the zone.
