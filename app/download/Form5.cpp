@@ -316,8 +316,8 @@ void Form5::Command1_Click() {
     // zone's record set would otherwise be rebuilt around every new row.
     auto insert = [&](long number, const com::Variant& date, const com::Variant& time, const com::Variant& systolic,
                       const com::Variant& diastolic, const com::Variant& pulse) {
-      Adodc2.Execute(sql::InsertReading, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date, time,
-                                  systolic, diastolic, pulse, com::Variant(zoneText)});
+      Adodc2.Execute(sql::InsertReading, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date,
+                                          time, systolic, diastolic, pulse, com::Variant(zoneText)});
     };
 
     if (!stagedRows.BOF()) stagedRows.MoveFirst();

@@ -112,7 +112,7 @@ class Form1 : public forms::Form {
   com::Variant ampmText;
   // Left as the last download set them; the program itself reads none.
   com::Variant storedCount;  // readings decoded
-  com::Variant parseCount;   // records decoded
+  com::Variant parseCount;   // records to decode
   com::Variant lastYear;     // the year before today's
   com::Variant stageIndex;   // the last reading staged, counted from 0
   com::Variant digitIndex;   // never set: the hex-digit routines keep no count
