@@ -2,6 +2,7 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
 #include "views/Chart.h"
 #include "views/GuardedLoad.h"
 #include "views/Positions.h"
@@ -61,7 +62,7 @@ Form2::Form2() : Form(":/ui/Form2.ui") {
 std::string Form2::getPath() const { return WModule::getPath(); }
 
 void Form2::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
 }
 
 void Form2::resetText() {
@@ -124,14 +125,11 @@ void Form2::loadChart() {
   Option4.setValue(false);
 }
 
-void Form2::query(const std::string& sql) {
-  chartDatabasePath = getPath() + "/blood.mdb";
-  chartConnectionText = shell::connectionTextFor(chartDatabasePath);
-  chartSql = sql;
-  Adodc1.ConnectionString = chartConnectionText;
-  Adodc1.CommandType = ado::adCmdText;
-  Adodc1.RecordSource = chartSql;
-  Adodc1.Refresh();
+void Form2::query(const std::string& sqlText) {
+  chartDatabasePath = sql::databasePath();
+  chartConnectionText = sql::connectionText(chartDatabasePath);
+  chartSql = sqlText;
+  sql::bind(Adodc1, chartConnectionText, chartSql);
 }
 
 bool Form2::viewIsEmpty() { return Adodc1.Recordset().BOF() && Adodc1.Recordset().EOF(); }

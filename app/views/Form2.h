@@ -71,9 +71,9 @@ class Form2 : public forms::Form {
   void PlotZoneReadings(bool setsSeriesMode, bool fullForm);
   void SingleReadingBox();
   void ChartXRange(std::int32_t n, bool fullForm);
-  // Gives Adodc1 the connection text, a text command and sql, and
-  // refreshes it once.
-  void query(const std::string& sql);
+  // Gives Adodc1 the connection text, a text command and the SQL text,
+  // and refreshes it once.
+  void query(const std::string& sqlText);
   bool viewIsEmpty();
   // No record to show: the navigation buttons off, blank record boxes and
   // a blank chart; the cursor and the visible range stay.
