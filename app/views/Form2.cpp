@@ -100,7 +100,7 @@ void Form2::loadChart() {
   Text7.bind(Adodc1, "Systolic");
   Text8.bind(Adodc1, "Diastolic");
   Text9.bind(Adodc1, "Pulse");
-  query(chart::loadQuery(viewZone.toString()));
+  query(sql::chartReadings(viewZone.toString()));
   // The launcher saw readings, but the zone may have lost them since.
   if (viewIsEmpty()) {
     message(MsgNoReadings);
@@ -202,7 +202,7 @@ void Form2::Option3_Click() {
   Label3.setVisible(true);
   Text4.setVisible(true);
   setNavigation(true);
-  query(chart::allReadingsQuery(Text1.Text()));
+  query(sql::chartAllReadings(Text1.Text()));
   if (viewIsEmpty()) {  // the zone lost its readings since the load
     message(MsgNoReadings);
     showEmptyView();
@@ -221,11 +221,11 @@ void Form2::Command4_Click() {
   const auto period = chart::period(Combo3.Text(), Combo4.Text());
   if (!period) {
     message(MsgRangeReversed);
-    query(chart::EmptyViewQuery);
+    query(sql::ChartEmptyView);
     showEmptyView();
     return;
   }
-  query(chart::timePeriodQuery(viewZone.toString(), *period));
+  query(sql::chartTimePeriod(viewZone.toString(), period->start, period->end));
   if (viewIsEmpty()) {
     message(MsgNoReadings);
     showEmptyView();

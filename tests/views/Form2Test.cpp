@@ -1,6 +1,7 @@
 // The chart window driven through its real controls: opening on zones of
 // several sizes, the hour-of-day filter, navigation, the scroll bar, the
-// chart cursor dragged with the mouse, and the ways out.
+// chart cursor dragged with the mouse, and the ways out; and its queries
+// run against a database.
 #include <gtest/gtest.h>
 
 #include <QChart>
@@ -9,8 +10,10 @@
 #include <QTest>
 #include <QValueAxis>
 
+#include "ado/Adodc.h"
 #include "i18n/WModule.h"
 #include "support/MainWindowTest.h"
+#include "texts/SqlTexts.h"
 #include "views/Form2.h"
 
 namespace {
@@ -389,6 +392,65 @@ TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtons
     EXPECT_FALSE(forms::exists<Form2>());
     EXPECT_TRUE(guardedEnabled());
   }
+}
+
+// The query texts run against a database of the program's schema.
+class ChartQueries : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* times[] = {"12:00 AM", "1:00 AM", "1:01 AM", "12:00 PM", "1:00 PM", "1:01 PM", "11:00 PM", "11:59 PM"};
+    // Stored out of order: the view is ordered by Number.
+    for (int i = 8; i >= 1; --i) {
+      support::Reading r;
+      r.number = i;
+      r.time = times[i - 1];
+      db.reading(r);
+    }
+    support::Reading other;
+    other.zone = 2;
+    other.time = "1:00 PM";
+    db.reading(other);
+  }
+
+  std::vector<std::string> numbers(const std::string& sql) {
+    ado::Adodc view;
+    view.ConnectionString = db.connectionText();
+    view.CommandType = ado::adCmdText;
+    view.RecordSource = sql;
+    view.Refresh();
+    std::vector<std::string> all;
+    ado::Recordset& rs = view.Recordset();
+    for (long r = 0; r < rs.RecordCount(); ++r) all.push_back(rs.cellText(r, 0));
+    return all;
+  }
+
+  support::TempDataFolder folder;
+  support::FixtureDb db{folder.database()};
+};
+
+TEST_F(ChartQueries, ATimePeriodHoldsTheZonesReadingsFromItsFirstToItsLastMinute) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(numbers(sql::chartTimePeriod("1", 0, 1440)), (V{"1", "2", "3", "4", "5", "6", "7", "8"}));
+  EXPECT_EQ(numbers(sql::chartTimePeriod("1", 0, 60)), (V{"1", "2"}));
+  EXPECT_EQ(numbers(sql::chartTimePeriod("1", 720, 780)), (V{"4", "5"}));
+  EXPECT_EQ(numbers(sql::chartTimePeriod("1", 1380, 1440)), (V{"7", "8"}));
+  EXPECT_EQ(numbers(sql::chartTimePeriod("3", 0, 1440)), V{});
+}
+
+TEST_F(ChartQueries, TheViewsColumnsAndTheEmptyView) {
+  for (const std::string& sql : {sql::chartReadings("1"), sql::chartAllReadings("1")}) {
+    ado::Adodc view;
+    view.ConnectionString = db.connectionText();
+    view.RecordSource = sql;
+    view.Refresh();
+    ado::Recordset& rs = view.Recordset();
+    ASSERT_EQ(rs.FieldCount(), 9);
+    const char* fields[] = {"Number", "FirstName", "LastName", "Date", "Time", "Systolic", "Diastolic", "Pulse", "Remark"};
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(rs.FieldName(c), fields[c]);
+    EXPECT_EQ(rs.RecordCount(), 8);
+    EXPECT_EQ(rs.cellText(0, 0), "1");
+  }
+  EXPECT_TRUE(numbers(sql::ChartEmptyView).empty());
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 // The chart window's logic without a window: the visible x range, the hour
-// lists and the period they give, the time-period query run against a
-// database, the value of a cell and the record under the cursor.
+// lists and the period they give, the value of a cell and the record under
+// the cursor.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "ado/Adodc.h"
 #include "views/Chart.h"
-#include "support/FixtureDb.h"
-#include "support/TempDataFolder.h"
 
 namespace {
 
@@ -122,65 +119,6 @@ TEST(CursorRecord, NearestWholePositionWithinTheView) {
                         {0.2, 20, 1},   {-5, 20, 1},    {25, 20, 20},  {20.4, 20, 20}, {nan, 20, 1},
                         {3, 1, 1},      {50000.2, 100000, 50000},      {1e12, 100000, 100000}};
   for (const Case& c : cases) EXPECT_EQ(chart::cursorRecord(c.x, c.k), c.position) << c.x << " of " << c.k;
-}
-
-// The query texts run against a database of the program's schema.
-class ChartQueries : public testing::Test {
- protected:
-  void SetUp() override {
-    const char* times[] = {"12:00 AM", "1:00 AM", "1:01 AM", "12:00 PM", "1:00 PM", "1:01 PM", "11:00 PM", "11:59 PM"};
-    // Stored out of order: the view is ordered by Number.
-    for (int i = 8; i >= 1; --i) {
-      support::Reading r;
-      r.number = i;
-      r.time = times[i - 1];
-      db.reading(r);
-    }
-    support::Reading other;
-    other.zone = 2;
-    other.time = "1:00 PM";
-    db.reading(other);
-  }
-
-  std::vector<std::string> numbers(const std::string& sql) {
-    ado::Adodc view;
-    view.ConnectionString = db.connectionText();
-    view.CommandType = ado::adCmdText;
-    view.RecordSource = sql;
-    view.Refresh();
-    std::vector<std::string> all;
-    ado::Recordset& rs = view.Recordset();
-    for (long r = 0; r < rs.RecordCount(); ++r) all.push_back(rs.cellText(r, 0));
-    return all;
-  }
-
-  support::TempDataFolder folder;
-  support::FixtureDb db{folder.database()};
-};
-
-TEST_F(ChartQueries, ATimePeriodHoldsTheZonesReadingsFromItsFirstToItsLastMinute) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(numbers(chart::timePeriodQuery("1", {0, 1440})), (V{"1", "2", "3", "4", "5", "6", "7", "8"}));
-  EXPECT_EQ(numbers(chart::timePeriodQuery("1", {0, 60})), (V{"1", "2"}));
-  EXPECT_EQ(numbers(chart::timePeriodQuery("1", {720, 780})), (V{"4", "5"}));
-  EXPECT_EQ(numbers(chart::timePeriodQuery("1", {1380, 1440})), (V{"7", "8"}));
-  EXPECT_EQ(numbers(chart::timePeriodQuery("3", {0, 1440})), V{});
-}
-
-TEST_F(ChartQueries, TheViewsColumnsAndTheEmptyView) {
-  for (const std::string& sql : {chart::loadQuery("1"), chart::allReadingsQuery("1")}) {
-    ado::Adodc view;
-    view.ConnectionString = db.connectionText();
-    view.RecordSource = sql;
-    view.Refresh();
-    ado::Recordset& rs = view.Recordset();
-    ASSERT_EQ(rs.FieldCount(), 9);
-    const char* fields[] = {"Number", "FirstName", "LastName", "Date", "Time", "Systolic", "Diastolic", "Pulse", "Remark"};
-    for (int c = 0; c < 9; ++c) EXPECT_EQ(rs.FieldName(c), fields[c]);
-    EXPECT_EQ(rs.RecordCount(), 8);
-    EXPECT_EQ(rs.cellText(0, 0), "1");
-  }
-  EXPECT_TRUE(numbers(chart::EmptyViewQuery).empty());
 }
 
 }  // namespace

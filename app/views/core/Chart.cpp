@@ -68,29 +68,6 @@ std::optional<Period> period(const std::string& fromItem, const std::string& toI
   return p;
 }
 
-std::string loadQuery(const std::string& zone) {
-  return "SELECT `Number`, FirstName, LastName, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
-         "Bloodpresure1  WHERE ( Remark = '" +
-         zone + "' )  ORDER BY `Number`, `Date`, `Time` ";
-}
-
-std::string allReadingsQuery(const std::string& zone) {
-  return "SELECT `Number`, FirstName, LastName, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
-         "Bloodpresure1 WHERE ( Remark = '" +
-         zone + "' ) ORDER BY `Number`,`Date`, `Time` ";
-}
-
-std::string timePeriodQuery(const std::string& zone, Period period) {
-  return "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark FROM "
-         "Bloodpresure1 WHERE ( Remark = '" +
-         zone + "')" + " AND ( Time1 between Cint('" + std::to_string(period.start) + "') AND Cint('" +
-         std::to_string(period.end) + "') ) ORDER BY `Number`,`Date`, `Time` ";
-}
-
-const char* const EmptyViewQuery =
-    "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark FROM "
-    "Bloodpresure1 WHERE ( Remark = '0') ORDER BY `Number`,`Date`, `Time` ";
-
 std::optional<double> chartValue(const std::string& text) {
   const auto value = numberValue(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 // The chart window's logic that needs no window: the visible x range for a
-// count, the hour lists and the period they give, the query texts of the
-// view, the value of a cell and the record under the cursor.
+// count, the hour lists and the period they give, the value of a cell and
+// the record under the cursor.
 //
 // Positions, counts and ranges are 32-bit, so a zone of more than 32,767
 // readings draws like a small one.
@@ -52,17 +52,6 @@ struct Period {
 // wrong: its start not below its end (no range across midnight), or an item
 // that names no hour.
 std::optional<Period> period(const std::string& fromItem, const std::string& toItem);
-
-// ---- Query texts -------------------------------------------------------------------
-
-// A zone's readings as the window loads them, and as "Show All Readings"
-// queries them again.
-std::string loadQuery(const std::string& zone);
-std::string allReadingsQuery(const std::string& zone);
-// A zone's readings taken within a period.
-std::string timePeriodQuery(const std::string& zone, Period period);
-// No reading has zone 0: an empty view.
-extern const char* const EmptyViewQuery;
 
 // ---- Values and positions -------------------------------------------------------
 
