@@ -68,7 +68,8 @@ struct BoxPoint {
 std::array<BoxPoint, 5> singleReadingBox(double v);
 
 // The position of the record under the cursor at x in a view of k >= 1
-// readings: the nearest whole position, within 1 .. k.
+// readings: the nearest whole position (a half to the even one), within
+// 1 .. k.
 std::int32_t cursorRecord(double x, std::int32_t k);
 
 }  // namespace views::chart
