@@ -88,6 +88,29 @@ std::string storedNewestNumberFirst(const std::string& zone) {
          "' ) ORDER BY `Number`desc, `Date`, `Time` ";
 }
 
+std::string chartReadings(const std::string& zone) {
+  return "SELECT `Number`, FirstName, LastName, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
+         "Bloodpresure1  WHERE ( Remark = '" +
+         zone + "' )  ORDER BY `Number`, `Date`, `Time` ";
+}
+
+std::string chartAllReadings(const std::string& zone) {
+  return "SELECT `Number`, FirstName, LastName, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
+         "Bloodpresure1 WHERE ( Remark = '" +
+         zone + "' ) ORDER BY `Number`,`Date`, `Time` ";
+}
+
+std::string chartTimePeriod(const std::string& zone, int start, int end) {
+  return "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark FROM "
+         "Bloodpresure1 WHERE ( Remark = '" +
+         zone + "')" + " AND ( Time1 between Cint('" + std::to_string(start) + "') AND Cint('" +
+         std::to_string(end) + "') ) ORDER BY `Number`,`Date`, `Time` ";
+}
+
+const char* const ChartEmptyView =
+    "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark FROM "
+    "Bloodpresure1 WHERE ( Remark = '0') ORDER BY `Number`,`Date`, `Time` ";
+
 std::string editorReadings(const std::string& zone) {
   return "SELECT `Number`,`FirstName`,`LastName`, `Date`, `Time`,`Systolic`,`Diastolic`,`Pulse`,Remark From "
          "bloodpresure Where (Remark = '" +

@@ -60,6 +60,14 @@ std::string storedInTable(const std::string& zone);
 // The main window's spare control after a Save; nothing shows it.
 std::string storedNewestNumberFirst(const std::string& zone);
 
+// The chart window's view: a zone's readings as the window loads them, as
+// "Show All Readings" queries them again, those taken from minute start to
+// minute end of the day (both included), and no reading at all.
+std::string chartReadings(const std::string& zone);
+std::string chartAllReadings(const std::string& zone);
+std::string chartTimePeriod(const std::string& zone, int start, int end);
+extern const char* const ChartEmptyView;
+
 // The zone-name editor's readings of its zone.
 std::string editorReadings(const std::string& zone);
 

@@ -5,6 +5,7 @@
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 #include "texts/SqlTexts.h"
+#include "views/GuardedLoad.h"
 
 using com::Variant;
 using WModule::LoadWResString;
@@ -40,14 +41,7 @@ void Form3::resetText() {
 }
 
 void Form3::Form_Load() {
-  try {
-    loadEditor();
-  } catch (...) {
-    // Whatever stops the load, the main window gets its buttons back.
-    Form1::instance().guardedButtons(true);
-    Unload();
-    throw;
-  }
+  views::loadUnderGuard(*this, [this] { loadEditor(); });
 }
 
 void Form3::loadEditor() {
