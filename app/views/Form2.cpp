@@ -6,6 +6,7 @@
 #include "views/Chart.h"
 #include "views/GuardedLoad.h"
 #include "views/Positions.h"
+#include "views/WindowPicture.h"
 
 using com::Variant;
 using WModule::LoadWResString;
@@ -57,6 +58,7 @@ Form2::Form2() : Form(":/ui/Form2.ui") {
   FlatScrollBar1.onChange([this] { FlatScrollBar1_Change(); });
   Strip1.onCursorMoved([this] { Strip1_CursorMoved(); });
   Command1.onClick([this] { Command1_Click(); });
+  print1.onClick([this] { print1_Click(); });
 }
 
 std::string Form2::getPath() const { return WModule::getPath(); }
@@ -292,5 +294,8 @@ void Form2::Command1_Click() {
   main.Show();
   Unload();
 }
+
+// The chart window prints its picture at once, without a question.
+void Form2::print1_Click() { views::PrintWindowPicture(*this, picPrint, false, lastMessageResult); }
 
 void Form2::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }

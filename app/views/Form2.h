@@ -11,6 +11,7 @@
 #include "ado/Adodc.h"
 #include "com/Variant.h"
 #include "forms/Forms.h"
+#include "print/Printer.h"
 
 class Form2 : public forms::Form {
  public:
@@ -39,6 +40,7 @@ class Form2 : public forms::Form {
   forms::CommandButton first1{this, "first1"}, Command2{this, "Command2"};
   forms::CommandButton Command3{this, "Command3"}, last1{this, "last1"};
   forms::CommandButton print1{this, "print1"};
+  print::PictureBox picPrint{this, "picPrint"};  // hidden: the canvas of the window-picture print
   forms::CommandButton Command1{this, "Command1"};  // "Return"
 
   // The zone user's names, handed over by the launcher.
@@ -55,6 +57,7 @@ class Form2 : public forms::Form {
   void FlatScrollBar1_Change();
   void Strip1_CursorMoved();
   void Command1_Click();
+  void print1_Click();
   void resetText();
   std::string getPath() const;
 
