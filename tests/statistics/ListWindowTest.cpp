@@ -63,7 +63,10 @@ TEST_F(ListWindowTest, TheFourKindsAreOpenTogether) {
     EXPECT_TRUE(k.window.Visible());
     EXPECT_EQ(k.window.Caption(), k.caption);
     EXPECT_EQ(numbers(shownRows(k.window)), k.listed);
-    EXPECT_FALSE(qobject_cast<QPushButton*>(k.window.EXIT1.widget())->icon().isNull()) << "EXIT1 has its picture";
+    // An icon names its file even when the file is not there: only a
+    // pixmap drawn from it shows that the picture reached the program.
+    const QIcon icon = qobject_cast<QPushButton*>(k.window.EXIT1.widget())->icon();
+    EXPECT_FALSE(icon.pixmap(QSize(24, 24)).isNull()) << "EXIT1 has its picture";
   }
 }
 
