@@ -1,6 +1,6 @@
 #include "shell/Form1.h"
 
-#include "database/Database.h"
+#include "shell/DataFolder.h"
 #include "i18n/WModule.h"
 #include "views/Form3.h"
 
@@ -146,12 +146,9 @@ void Form1::Form_Load() {
   } catch (const forms::ProgramEnd&) {
     throw;
   } catch (const com::RuntimeError& e) {
-    forms::MsgBox("Run-time error " + std::to_string(e.number()) + ": " + e.description(), forms::vbExclamation,
-                  "Message!!!");
-    forms::End();
+    shell::stopStartUp("Run-time error " + std::to_string(e.number()) + ": " + e.description());
   } catch (const std::exception& e) {
-    forms::MsgBox(std::string("Run-time error: ") + e.what(), forms::vbExclamation, "Message!!!");
-    forms::End();
+    shell::stopStartUp(std::string("Run-time error: ") + e.what());
   }
 }
 
@@ -159,18 +156,8 @@ void Form1::startUp() {
   // 1. Captions first: the first text lookup reads the settings file.
   resetText();
 
-  // 2. The backup. A missing database is created first; one that cannot be
-  // read is left exactly as it is and the program stops.
-  const std::string folder = getPath();
-  const std::string database = folder + "/blood.mdb";
-  try {
-    database::ensureDatabase(database);
-  } catch (const com::RuntimeError& e) {
-    forms::MsgBox(LoadWResString(369) + "\n\n" + database + "\n" + e.description(), forms::vbExclamation,
-                  "Message!!!");
-    forms::End();
-  }
-  database::backup(database, folder + "/backup.mdb");
+  // 2. The database, and its backup, which goes on beside the rest.
+  shell::openDatabase(getPath());
 
   // 3. The connection text.
   databasePath = getPath() + "/blood.mdb";

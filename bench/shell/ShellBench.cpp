@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ado/Adodc.h"
+#include "database/DataFolder.h"
 #include "i18n/WModule.h"
 
 namespace support {
@@ -39,6 +40,7 @@ ScopedEnv::~ScopedEnv() {
 TempDataFolder::TempDataFolder() : path_(makeFolder()), appData_("AppData", path_) {}
 
 TempDataFolder::~TempDataFolder() {
+  database::waitForBackup();  // a copy may still be writing here
   ado::closeAllConnections();
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "database/DataFolder.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -44,6 +45,12 @@ class MainWindowTest : public testing::Test {
 
   // Runs an action as a user's event does, inside the handler guard.
   static void user(const std::function<void()>& action) { forms::guarded(action); }
+
+  // Lets the backup of the start end and its outcome reach the window.
+  static void backupEnded() {
+    database::waitForBackup();
+    forms::processEvents();
+  }
 
   TempDataFolder folder;
   MsgBoxRecorder boxes;

@@ -1,0 +1,374 @@
+// The data folder at start: a backup that never replaces a good copy with a
+// bad one and that the first frame does not wait for.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "database/DataFolder.h"
+#include "download/Form5.h"
+#include "i18n/WModule.h"
+#include "support/ChildProcess.h"
+#include "support/MainWindowTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::MainWindowTest;
+using CopyStage = database::testing::CopyStage;
+
+constexpr const char* Part = "backup.mdb.part";
+
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+std::string quickCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string answer = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    else
+      answer = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+long readingsIn(const std::string& path) {
+  sqlite3* db = nullptr;
+  long n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM bloodpresure", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// Every entry of a folder with its kind, size, time of change and bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (entry.is_regular_file()) bytes << in.rdbuf();
+    all[entry.path().filename().string()] = std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/" +
+                                            std::to_string(st.st_mtim.tv_sec) + "." +
+                                            std::to_string(st.st_mtim.tv_nsec) + "/" + bytes.str();
+  }
+  return all;
+}
+
+std::vector<std::string> datedBackups(const std::string& folder) {
+  static const std::regex dated(R"(backup-\d{8}-\d{6}(-\d+)?\.mdb)");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), dated)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// ---- What a child plays -----------------------------------------------------
+
+// The program started in the child, as main() starts it, reporting what the
+// user met.
+struct ChildRun {
+  int argc = 1;
+  char name[6] = "child";
+  char* argv[2] = {name, nullptr};
+  forms::Application application{argc, argv};
+  support::MsgBoxRecorder boxes;
+  int ends = 0;
+
+  ChildRun() { forms::setEndHandler([this] { ++ends; }); }
+
+  void start() {
+    forms::guarded([] { Form1::instance().Show(); });
+    database::waitForBackup();
+    forms::processEvents();
+  }
+
+  void report() {
+    support::childReport("ends", std::to_string(ends));
+    for (const auto& call : boxes.calls()) support::childReport("box", call.prompt);
+    if (!ends) {
+      Form1& f = Form1::instance();
+      const auto* grid = qobject_cast<QTableView*>(f.DataGrid301[0].widget());
+      support::childReport("visible", f.Visible() ? "1" : "0");
+      support::childReport("rows", std::to_string(grid->model()->rowCount()));
+    }
+  }
+};
+
+std::string appData() { return std::getenv("AppData"); }
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A start in a folder the backup cannot be written to: "read-only", or
+// "small-disk:<bytes>".
+const support::ChildRole startIn("start-in", [](const std::string& place) {
+  support::enterPrivateMounts();
+  if (place == "read-only")
+    support::mountReadOnly(appData());
+  else
+    support::mountSmallDisk(appData(), std::stoul(place.substr(place.find(':') + 1)));
+  const std::string before = fileBytes(appData() + "/backup.mdb");
+  ChildRun run;
+  run.start();
+  run.report();
+  support::childReport("backupUnchanged", fileBytes(appData() + "/backup.mdb") == before ? "1" : "0");
+  support::childReport("partLeft", fs::exists(appData() + "/" + Part) ? "1" : "0");
+  return 0;
+});
+
+// A start killed while it copies ("copying") or once the copy was checked
+// and before it replaces the backup ("checked").
+const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& stage) {
+  const CopyStage at = stage == "checked" ? CopyStage::Checked : CopyStage::Copying;
+  database::testing::setCopyHook(
+      [at](CopyStage s, int) {
+        if (s == at) ::kill(::getpid(), SIGKILL);
+      },
+      2);
+  ChildRun run;
+  run.start();
+  return 3;  // the hook should have ended the process
+});
+
+// ---- The tests ----------------------------------------------------------------
+
+class DataFolderTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    database::testing::setCopyHook({});
+    MainWindowTest::TearDown();
+  }
+
+  // The backup an earlier start left: a database with readings of its own.
+  std::string oldBackup(long readings) {
+    {
+      support::FixtureDb old(folder.file("old.mdb"));
+      old.readings(3, readings, "Old");
+    }
+    ado::closeAllConnections();
+    fs::rename(folder.file("old.mdb"), folder.backup());
+    return folder.readFile("backup.mdb");
+  }
+
+  // A database of readings in zone 1 and the three zone users.
+  void readings(long count) { db().defaultPatients().readings(1, count); }
+
+  std::string message369() const { return WModule::LoadWResString(369); }
+};
+
+TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
+  readings(300);
+  const std::string old = oldBackup(7);
+  ado::closeAllConnections();
+  // One page in the middle of the file overwritten with random bytes; the
+  // schema still reads.
+  const auto size = fs::file_size(folder.database());
+  const long page = static_cast<long>(size / 4096 / 2);
+  std::mt19937 random(369);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  {
+    std::fstream file(folder.database(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(page * 4096);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(folder.readFile("backup.mdb"), old);
+  EXPECT_FALSE(folder.exists(Part));
+}
+
+TEST_F(DataFolderTest, ANewDatabaseKeepsTheOldBackupUnderADatedName) {
+  const std::string old = oldBackup(7);
+  Form1& f = start();
+  backupEnded();
+  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_TRUE(f.Visible());
+  const auto dated = datedBackups(folder.path());
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(folder.readFile(dated[0]), old) << "the old readings are all there";
+  EXPECT_EQ(readingsIn(folder.backup()), 0) << "the backup is the new, empty database";
+
+  // A later start on the database that is there now keeps no further copy.
+  freshProcess();
+  start();
+  backupEnded();
+  EXPECT_EQ(datedBackups(folder.path()).size(), 1u);
+}
+
+TEST_F(DataFolderTest, ALinkToAMissingDatabaseIsLeftAsItIs) {
+  folder.writeLanguageMode("2");
+  const std::string target = folder.file("unmounted/blood.mdb");
+  fs::create_symlink(target, folder.database());
+  const auto before = snapshot(folder.path());
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(fs::read_symlink(folder.database()), target);
+  // The settings file is written at every start, before the database is
+  // looked at; nothing else is created or changed.
+  auto after = snapshot(folder.path());
+  EXPECT_EQ(after.erase(WModule::GetIniFileName()), 1u);
+  auto expected = before;
+  expected.erase(WModule::GetIniFileName());
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(DataFolderTest, ABackupThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn) {
+  readings(12);
+  fs::create_directory(folder.backup());  // "backup.mdb" is a folder
+  Form1& f = start();
+  backupEnded();
+  forms::processEvents();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, "Run-time error 75: Path/File access error")) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(boxes.last().style, forms::vbExclamation);
+  EXPECT_EQ(ends, 0);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(f.Adodc1.Recordset().RecordCount(), 12);
+  EXPECT_TRUE(fs::is_directory(folder.backup()));
+  EXPECT_FALSE(folder.exists(Part));
+}
+
+TEST_F(DataFolderTest, AReadOnlyFolderOrAFullDiskIsReportedAndTheReadingsShow) {
+  struct Case {
+    const char* name;
+    std::string place;
+    std::string error;
+  };
+  for (const bool readOnly : {true, false}) {
+    freshProcess();
+    support::TempDataFolder own;
+    {
+      support::FixtureDb fixture(own.database());
+      fixture.defaultPatients().readings(1, 3000);
+      support::FixtureDb(own.file("old.mdb")).readings(2, 3);
+    }
+    ado::closeAllConnections();
+    fs::rename(own.file("old.mdb"), own.backup());
+    own.writeLanguageMode("2");
+    // Room for what is there and a little more, not for a second copy.
+    const auto room = fs::file_size(own.database()) + fs::file_size(own.backup()) + 64 * 1024;
+    const Case c = readOnly ? Case{"read-only folder", "read-only", "Run-time error 70: Permission denied"}
+                            : Case{"full disk", "small-disk:" + std::to_string(room), "Run-time error 61: Disk full"};
+    SCOPED_TRACE(c.name);
+    const std::string old = own.readFile("backup.mdb");
+
+    const support::ChildResult child = support::runChild("start-in:" + c.place, own.path());
+    ASSERT_TRUE(child.exited(0)) << child.report("failure");
+    EXPECT_EQ(child.report("ends"), "0");
+    ASSERT_EQ(child.reports.count("box"), 1u);
+    ASSERT_EQ(child.reports.at("box").size(), 1u);
+    EXPECT_TRUE(startsWith(child.report("box"), c.error)) << child.report("box");
+    EXPECT_EQ(child.report("visible"), "1");
+    EXPECT_EQ(child.report("rows"), "3000");
+    EXPECT_EQ(child.report("backupUnchanged"), "1");
+    EXPECT_EQ(child.report("partLeft"), "0");
+    EXPECT_EQ(own.readFile("backup.mdb"), old);
+  }
+}
+
+TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStartCleansUp) {
+  for (const char* stage : {"copying", "checked"}) {
+    SCOPED_TRACE(stage);
+    freshProcess();
+    support::TempDataFolder own;
+    {
+      support::FixtureDb fixture(own.database());
+      fixture.defaultPatients().readings(1, 500);
+      support::FixtureDb(own.file("old.mdb")).readings(2, 3);
+    }
+    ado::closeAllConnections();
+    fs::rename(own.file("old.mdb"), own.backup());
+    const std::string old = own.readFile("backup.mdb");
+
+    const support::ChildResult child = support::runChild(std::string("killed-in-copy:") + stage, own.path());
+    ASSERT_TRUE(child.killedBy(SIGKILL)) << child.report("failure");
+    EXPECT_EQ(own.readFile("backup.mdb"), old) << "never a half file";
+    EXPECT_TRUE(own.exists(Part)) << "the test killed the copy where it meant to";
+
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(own.exists(Part));
+    EXPECT_EQ(quickCheck(own.backup()), "ok");
+    EXPECT_EQ(readingsIn(own.backup()), 500);
+  }
+}
+
+TEST_F(DataFolderTest, TheFirstFrameDoesNotWaitForTheCopyButASaveDoes) {
+  readings(40);
+  db().staged(4);
+  // The copy stays at its first pages until a write of the program waits.
+  std::atomic<int> pointerWhileWaiting{-1};
+  std::atomic<bool> sawAWaitingWrite{false};
+  database::testing::setCopyHook(
+      [&](CopyStage stage, int) {
+        if (stage != CopyStage::Copying || sawAWaitingWrite) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ado::writesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sawAWaitingWrite = ado::writesWaiting() > 0;
+        pointerWhileWaiting = forms::Screen.MousePointer();
+      },
+      1);
+
+  Form1& f = start();
+  ASSERT_TRUE(f.Visible());
+  EXPECT_EQ(f.Adodc1.Recordset().RecordCount(), 40) << "the readings show while the copy runs";
+  EXPECT_FALSE(database::takeBackupOutcome(false)) << "the copy is still running";
+
+  Form5& save = forms::instance<Form5>();
+  save.Show();
+  ASSERT_TRUE(save.Visible());
+  save.Command1.click();
+
+  EXPECT_TRUE(sawAWaitingWrite) << "Save waited for the copy";
+  EXPECT_EQ(pointerWhileWaiting, forms::vbHourglass);
+  backupEnded();
+  EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM bloodpresure WHERE Remark = '1'"), 44);
+  EXPECT_EQ(db().count("SELECT COUNT(DISTINCT `Number`) FROM bloodpresure WHERE Remark = '1'"), 44);
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM savedata"), 0);
+  EXPECT_EQ(readingsIn(folder.backup()), 40) << "the backup is the database as it stood at start";
+}
+
+}  // namespace
