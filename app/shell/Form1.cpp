@@ -1,5 +1,6 @@
 #include "shell/Form1.h"
 
+#include "database/DataFolder.h"
 #include "shell/DataFolder.h"
 #include "i18n/WModule.h"
 #include "views/Form3.h"
@@ -153,6 +154,10 @@ void Form1::Form_Load() {
 }
 
 void Form1::startUp() {
+  // One program on a data folder at a time: a second one stops before it
+  // reads or writes any file there.
+  database::lockDataFolder(getPath());
+
   // 1. Captions first: the first text lookup reads the settings file.
   resetText();
 

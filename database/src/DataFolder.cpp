@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,20 @@ namespace {
 namespace fs = std::filesystem;
 using detail::Handle;
 using Clock = std::chrono::steady_clock;
+
+// ---- The folder's hold ------------------------------------------------------
+
+struct Folders {
+  std::mutex mutex;
+  std::map<std::string, int> held;  // canonical folder -> its open descriptor
+};
+
+// Never destroyed: nothing may tear it down under a thread still running at
+// the process's end.
+Folders& folders() {
+  static Folders& f = *new Folders;
+  return f;
+}
 
 // ---- Outcomes ---------------------------------------------------------------
 
@@ -260,6 +276,27 @@ void finish(Run& r, BackupOutcome outcome, Clock::time_point began, const std::f
 
 }  // namespace
 
+void lockDataFolder(const std::string& folder) {
+  std::error_code ec;
+  const fs::path key = fs::canonical(folder, ec);
+  if (ec) return;
+  Folders& f = folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  if (f.held.count(key.string())) return;
+  const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK)
+      com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
+                                          "' is in use by another copy of the program. Only one may use it "
+                                          "at a time.");
+    return;  // a file system without such locks: the run goes on unheld
+  }
+  f.held[key.string()] = fd;
+}
+
 void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended) {
   waitForBackup();
   Run& r = run();
@@ -327,6 +364,10 @@ void resetForTests() {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.outcome.reset();
   }
+  Folders& f = folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  for (const auto& [folder, fd] : f.held) ::close(fd);
+  f.held.clear();
 }
 
 namespace testing {

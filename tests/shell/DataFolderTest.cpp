@@ -1,5 +1,6 @@
 // The data folder at start: a backup that never replaces a good copy with a
-// bad one and that the first frame does not wait for.
+// bad one and that the first frame does not wait for, and the folder held
+// against a second program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -157,6 +158,13 @@ const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& st
   ChildRun run;
   run.start();
   return 3;  // the hook should have ended the process
+});
+
+const support::ChildRole plainStart("start", [](const std::string&) {
+  ChildRun run;
+  run.start();
+  run.report();
+  return 0;
 });
 
 // ---- The tests ----------------------------------------------------------------
@@ -324,6 +332,7 @@ TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStart
     EXPECT_EQ(own.readFile("backup.mdb"), old) << "never a half file";
     EXPECT_TRUE(own.exists(Part)) << "the test killed the copy where it meant to";
 
+    // The kernel let the folder go with the process: the next start runs.
     start();
     backupEnded();
     EXPECT_EQ(boxes.count(), 0u);
@@ -369,6 +378,30 @@ TEST_F(DataFolderTest, TheFirstFrameDoesNotWaitForTheCopyButASaveDoes) {
   EXPECT_EQ(db().count("SELECT COUNT(DISTINCT `Number`) FROM bloodpresure WHERE Remark = '1'"), 44);
   EXPECT_EQ(db().count("SELECT COUNT(*) FROM savedata"), 0);
   EXPECT_EQ(readingsIn(folder.backup()), 40) << "the backup is the database as it stood at start";
+}
+
+TEST_F(DataFolderTest, ASecondProgramOnTheFolderStopsWithoutTouchingAFile) {
+  readings(5);
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 0u);
+  const auto before = snapshot(folder.path());
+
+  const support::ChildResult second = support::runChild("start", folder.path());
+  ASSERT_TRUE(second.exited(0)) << second.report("failure");
+  EXPECT_EQ(second.report("ends"), "1");
+  ASSERT_EQ(second.reports.count("box"), 1u);
+  EXPECT_TRUE(startsWith(second.report("box"), "Run-time error 70: Permission denied")) << second.report("box");
+  EXPECT_NE(second.report("box").find(folder.path()), std::string::npos) << "it names the folder";
+  EXPECT_EQ(snapshot(folder.path()), before);
+
+  // Once this program has gone, the folder is free again.
+  freshProcess();
+  const support::ChildResult next = support::runChild("start", folder.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.reports.count("box"), 0u);
+  EXPECT_EQ(next.report("rows"), "5");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The data folder of a run: the backup copy of its database, taken beside
-// the start of the run.
+// The data folder of a run: held against a second program on it, and the
+// backup copy of its database, taken beside the start of the run.
 
 #include <chrono>
 #include <functional>
@@ -10,10 +10,17 @@
 namespace database {
 
 // Error numbers of this part (as com::RuntimeError or in a BackupOutcome).
-constexpr long ErrPermissionDenied = 70;  // the folder cannot be written
+constexpr long ErrPermissionDenied = 70;  // the folder is held by another program; or not writable
 constexpr long ErrDiskFull = 61;
 constexpr long ErrFileAccess = 75;  // any other failure to write a file
 constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its check (as ErrNotADatabase)
+
+// Holds the data folder for the rest of the process, so that a second
+// program on the same folder stops at once (error 70). The kernel lets the
+// hold go when the process ends, however it ends. Holding a folder again
+// in the same process does nothing; a folder that cannot be opened is not
+// held (the start then fails where it uses the folder).
+void lockDataFolder(const std::string& folder);
 
 struct BackupOutcome {
   enum Kind { Written, Damaged, NotWritten };
@@ -54,8 +61,8 @@ void waitForBackup();
 // thread; raises the outcome's error when it is not written.
 void backup(const std::string& from, const std::string& to);
 
-// Forgets the backup of the run, as a new run would start (tests). Waits
-// for a running copy first.
+// Forgets the backup of the run and lets every folder go, as a new run
+// would start (tests). Waits for a running copy first.
 void resetForTests();
 
 namespace testing {
