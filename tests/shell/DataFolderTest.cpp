@@ -258,6 +258,17 @@ TEST_F(DataFolderTest, ALinkToAMissingDatabaseIsLeftAsItIs) {
   EXPECT_EQ(after, expected);
 }
 
+TEST_F(DataFolderTest, ADatabaseThatCannotBeCreatedSaysSoAndCreatesNothing) {
+  support::ScopedEnv missing("AppData", folder.file("not-there"));
+  start();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, "The database file cannot be opened or created, so the program stops. "
+                                              "No file has been changed!!"))
+      << boxes.last().prompt;
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(folder.exists("not-there"));
+}
+
 TEST_F(DataFolderTest, ABackupThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn) {
   readings(12);
   fs::create_directory(folder.backup());  // "backup.mdb" is a folder
