@@ -77,8 +77,9 @@ void BM_ZoneSwitch(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
 }
 
-// The backup copy that every start-up makes first, alone: the share of the
-// start-up that grows with the size of the file.
+// The backup copy of every start, alone and on the calling thread: written,
+// read back by its check and made durable (the start makes it on a thread
+// of its own, beside the first frame).
 void BM_Backup(benchmark::State& state) {
   const std::string folder = folderFor(state);
   for (auto _ : state) database::backup(folder + "/blood.mdb", folder + "/bench-backup.mdb");
