@@ -64,6 +64,20 @@ long readingsIn(const std::string& path) {
   return n;
 }
 
+// The whole number that sql gives on the database at path (0 when none).
+long pageOf(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  long n = 0;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = static_cast<long>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
 // Every entry of a folder with its kind, size, time of change and bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
   std::map<std::string, std::string> all;
@@ -194,30 +208,54 @@ class DataFolderTest : public MainWindowTest {
 };
 
 TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
-  readings(300);
-  const std::string old = oldBackup(7);
-  ado::closeAllConnections();
-  // One page in the middle of the file overwritten with random bytes; the
-  // schema still reads.
-  const auto size = fs::file_size(folder.database());
-  const long page = static_cast<long>(size / 4096 / 2);
-  std::mt19937 random(369);
-  std::string noise(4096, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  {
-    std::fstream file(folder.database(), std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(page * 4096);
-    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
-  }
+  // One page overwritten with random bytes; the schema still reads. The
+  // start either reads the page itself and fails there, or shows the window
+  // and learns of the damage from the copy's check.
+  struct Case {
+    const char* name;
+    const char* page;  // which page, from the engine's page list
+    bool windowShown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a page the start reads: the root of the index that lists zone 1",
+            "SELECT rootpage FROM sqlite_master WHERE name = 'bloodpresure_zone_number'", false},
+           {"a page the start does not read: old readings of zone 2",
+            "SELECT pageno FROM dbstat WHERE name = 'bloodpresure' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1",
+            true},
+       }) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    {
+      support::FixtureDb fixture(own.database());
+      fixture.defaultPatients().readings(1, 300).readings(2, 300);
+      fixture.exec("UPDATE bloodpresure SET `Date` = '01/01/1990' WHERE Remark = '2'");
+      support::FixtureDb(own.file("old.mdb")).readings(3, 7);
+    }
+    ado::closeAllConnections();
+    fs::rename(own.file("old.mdb"), own.backup());
+    const std::string old = own.readFile("backup.mdb");
+    const long page = pageOf(own.database(), c.page);
+    ASSERT_GT(page, 1);
+    std::mt19937 random(369);
+    std::string noise(4096, '\0');
+    for (char& ch : noise) ch = static_cast<char>(random());
+    {
+      std::fstream file(own.database(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp((page - 1) * 4096);
+      file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
 
-  start();
-  backupEnded();
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
-  EXPECT_EQ(boxes.last().title, "Message!!!");
-  EXPECT_EQ(ends, 1);
-  EXPECT_EQ(folder.readFile("backup.mdb"), old);
-  EXPECT_FALSE(folder.exists(Part));
+    EXPECT_EQ(start().Visible(), c.windowShown);
+    backupEnded();
+    ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_EQ(boxes.last().title, "Message!!!");
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(own.readFile("backup.mdb"), old);
+    EXPECT_FALSE(own.exists(Part));
+  }
 }
 
 TEST_F(DataFolderTest, ANewDatabaseKeepsTheOldBackupUnderADatedName) {
