@@ -4,25 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "DownloadFixture.h"
 #include "ado/Adodc.h"
-#include <sqlite3.h>
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace dltest {
 
 namespace {
-
-constexpr const char* KilledSaveRole = "killed-save:";
 
 std::vector<int> range(int from, int to) {
   std::vector<int> v;
@@ -34,58 +27,16 @@ std::vector<std::string> zoneDates(support::FixtureDb& db) {
   return db.column("SELECT `Date` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`, rowid");
 }
 
-std::string integrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return answer;
-}
-
 std::vector<std::string> datesOf(const std::vector<int>& ks) {
   std::vector<std::string> v;
   for (int k : ks) v.push_back(dateText(meterReading(k)));
   return v;
 }
 
-// Runs this binary as a child with the role, the data folder as AppData.
-int runAsChild(const std::string& role, const std::string& dataFolder) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind(std::string(ChildRoleVariable) + "=", 0) == 0 || entry.rfind("AppData=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  env.push_back(std::string(ChildRoleVariable) + "=" + role);
-  env.push_back("AppData=" + dataFolder);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  char* argv[] = {self.data(), nullptr};
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve("/proc/self/exe", argv, envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
-}  // namespace
-
-int runChild(const char* role) {
-  const std::string r = role;
-  if (r.rfind(KilledSaveRole, 0) != 0) return 64;
-  const int killAt = std::atoi(r.c_str() + std::string(KilledSaveRole).size());
-
+// Downloads, saves and is killed after the given number of inserts.
+const support::ChildRole killedSave("killed-save", [](const std::string& argument) {
+  const int killAt = std::stoi(argument);
+  support::ChildApplication application;
   metersim::TestRegistry registry;
   metersim::MeterSimulator sim;
   metersim::MeterImage image(0);
@@ -105,7 +56,9 @@ int runChild(const char* role) {
   if (!forms::exists<Form5>() || !forms::instance<Form5>().Loaded()) return 2;
   forms::instance<Form5>().Command1.click();
   return 3;  // the hook should have ended the process
-}
+});
+
+}  // namespace
 
 TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
   for (int killAt : {1, 5}) {
@@ -119,12 +72,11 @@ TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
     }
     ado::closeAllConnections();
 
-    const int status = runAsChild(KilledSaveRole + std::to_string(killAt), folder.path());
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    const support::ChildResult child = support::runChild("killed-save:" + std::to_string(killAt), folder.path());
+    ASSERT_TRUE(child.killedBy(SIGKILL)) << "child ended with status " << child.status;
 
     // The first connection after the kill rolls the interrupted commit back.
-    EXPECT_EQ(integrityCheck(folder.database()), "ok");
+    EXPECT_EQ(support::valueIn(folder.database(), "PRAGMA integrity_check"), "ok");
     support::FixtureDb db(folder.database());
     const auto dates = zoneDates(db);
     const auto oldReadings = datesOf(range(0, 25));

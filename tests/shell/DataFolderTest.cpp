@@ -3,7 +3,6 @@
 // against a second program.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,48 +34,9 @@ constexpr const char* Part = "backup.mdb.part";
 
 bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
-std::string quickCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    else
-      answer = sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return answer;
-}
+std::string integrityCheck(const std::string& path) { return support::valueIn(path, "PRAGMA integrity_check"); }
 
-long readingsIn(const std::string& path) {
-  sqlite3* db = nullptr;
-  long n = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM bloodpresure", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-      n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return n;
-}
-
-// The whole number that sql gives on the database at path (0 when none).
-long pageOf(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  long n = 0;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      n = static_cast<long>(sqlite3_column_int64(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return n;
-}
+long readingsIn(const std::string& path) { return std::stol(support::valueIn(path, "SELECT count(*) FROM bloodpresure")); }
 
 // Every entry of a folder with its kind, size, time of change and bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
@@ -107,10 +67,7 @@ std::vector<std::string> datedBackups(const std::string& folder) {
 // The program started in the child, as main() starts it, reporting what the
 // user met.
 struct ChildRun {
-  int argc = 1;
-  char name[6] = "child";
-  char* argv[2] = {name, nullptr};
-  forms::Application application{argc, argv};
+  support::ChildApplication application;
   support::MsgBoxRecorder boxes;
   int ends = 0;
 
@@ -190,18 +147,28 @@ class DataFolderTest : public MainWindowTest {
     MainWindowTest::TearDown();
   }
 
-  // The backup an earlier start left: a database with readings of its own.
-  std::string oldBackup(long readings) {
-    {
-      support::FixtureDb old(folder.file("old.mdb"));
-      old.readings(3, readings, "Old");
-    }
+  // The backup an earlier start left in a folder: a database with readings
+  // of its own in zone 3. Gives its bytes.
+  static std::string oldBackup(const support::TempDataFolder& at, long readings = 7) {
+    support::FixtureDb(at.file("old.mdb")).readings(3, readings, "Old");
     ado::closeAllConnections();
-    fs::rename(folder.file("old.mdb"), folder.backup());
-    return folder.readFile("backup.mdb");
+    fs::rename(at.file("old.mdb"), at.backup());
+    return at.readFile("backup.mdb");
   }
 
-  // A database of readings in zone 1 and the three zone users.
+  // A folder's database with the zone users and readings in zone 1 (then
+  // whatever more does), beside an old backup; gives the backup's bytes.
+  static std::string seed(const support::TempDataFolder& at, long readings,
+                          const std::function<void(support::FixtureDb&)>& more = {}) {
+    {
+      support::FixtureDb fixture(at.database());
+      fixture.defaultPatients().readings(1, readings);
+      if (more) more(fixture);
+    }
+    return oldBackup(at);
+  }
+
+  // The test's own folder: its database with readings in zone 1.
   void readings(long count) { db().defaultPatients().readings(1, count); }
 
   std::string message369() const { return WModule::LoadWResString(369); }
@@ -227,16 +194,10 @@ TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
     freshProcess();
     boxes.clear();
     support::TempDataFolder own;
-    {
-      support::FixtureDb fixture(own.database());
-      fixture.defaultPatients().readings(1, 300).readings(2, 300);
-      fixture.exec("UPDATE bloodpresure SET `Date` = '01/01/1990' WHERE Remark = '2'");
-      support::FixtureDb(own.file("old.mdb")).readings(3, 7);
-    }
-    ado::closeAllConnections();
-    fs::rename(own.file("old.mdb"), own.backup());
-    const std::string old = own.readFile("backup.mdb");
-    const long page = pageOf(own.database(), c.page);
+    const std::string old = seed(own, 300, [](support::FixtureDb& fixture) {
+      fixture.readings(2, 300).exec("UPDATE bloodpresure SET `Date` = '01/01/1990' WHERE Remark = '2'");
+    });
+    const long page = std::stol(support::valueIn(own.database(), c.page));
     ASSERT_GT(page, 1);
     std::mt19937 random(369);
     std::string noise(4096, '\0');
@@ -259,7 +220,7 @@ TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
 }
 
 TEST_F(DataFolderTest, ANewDatabaseKeepsTheOldBackupUnderADatedName) {
-  const std::string old = oldBackup(7);
+  const std::string old = oldBackup(folder);
   Form1& f = start();
   backupEnded();
   EXPECT_EQ(boxes.count(), 0u);
@@ -333,21 +294,13 @@ TEST_F(DataFolderTest, AReadOnlyFolderOrAFullDiskIsReportedAndTheReadingsShow) {
   for (const bool readOnly : {true, false}) {
     freshProcess();
     support::TempDataFolder own;
-    {
-      support::FixtureDb fixture(own.database());
-      fixture.defaultPatients().readings(1, 3000);
-      support::FixtureDb(own.file("old.mdb")).readings(2, 3);
-    }
-    ado::closeAllConnections();
-    fs::rename(own.file("old.mdb"), own.backup());
+    const std::string old = seed(own, 3000);
     own.writeLanguageMode("2");
     // Room for what is there and a little more, not for a second copy.
     const auto room = fs::file_size(own.database()) + fs::file_size(own.backup()) + 64 * 1024;
     const Case c = readOnly ? Case{"read-only folder", "read-only", "Run-time error 70: Permission denied"}
                             : Case{"full disk", "small-disk:" + std::to_string(room), "Run-time error 61: Disk full"};
     SCOPED_TRACE(c.name);
-    const std::string old = own.readFile("backup.mdb");
-
     const support::ChildResult child = support::runChild("start-in:" + c.place, own.path());
     ASSERT_TRUE(child.exited(0)) << child.report("failure");
     EXPECT_EQ(child.report("ends"), "0");
@@ -367,14 +320,7 @@ TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStart
     SCOPED_TRACE(stage);
     freshProcess();
     support::TempDataFolder own;
-    {
-      support::FixtureDb fixture(own.database());
-      fixture.defaultPatients().readings(1, 500);
-      support::FixtureDb(own.file("old.mdb")).readings(2, 3);
-    }
-    ado::closeAllConnections();
-    fs::rename(own.file("old.mdb"), own.backup());
-    const std::string old = own.readFile("backup.mdb");
+    const std::string old = seed(own, 500);
 
     const support::ChildResult child = support::runChild(std::string("killed-in-copy:") + stage, own.path());
     ASSERT_TRUE(child.killedBy(SIGKILL)) << child.report("failure");
@@ -386,7 +332,7 @@ TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStart
     backupEnded();
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_FALSE(own.exists(Part));
-    EXPECT_EQ(quickCheck(own.backup()), "ok");
+    EXPECT_EQ(integrityCheck(own.backup()), "ok");
     EXPECT_EQ(readingsIn(own.backup()), 500);
   }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/Runtime.h"
+
 namespace support {
 
 // Registers a role under a name (at static initialisation, in the test's
@@ -33,6 +35,16 @@ struct ChildResult {
 // Runs the role "name[:argument]" in a child with AppData = dataFolder and
 // waits for it to end.
 ChildResult runChild(const std::string& role, const std::string& dataFolder);
+
+// In a child: the application object that its windows need (made after any
+// mounts of its own).
+class ChildApplication {
+ private:
+  int argc_ = 1;
+  char name_[6] = "child";
+  char* argv_[2] = {name_, nullptr};
+  forms::Application application_{argc_, argv_};
+};
 
 // In a child: one line of its report (line breaks in value are escaped).
 void childReport(const std::string& key, const std::string& value);
