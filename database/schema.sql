@@ -48,6 +48,10 @@ CREATE TABLE bloodpresure (
 CREATE INDEX bloodpresure_zone_number ON bloodpresure (Remark, `Number`);
 CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);
 CREATE INDEX bloodpresure_date ON bloodpresure (Date1, `Time`);
+-- The statistics' result lists: a zone's readings with one systolic (or
+-- diastolic) value, highest Number first, without reading the whole zone.
+CREATE INDEX bloodpresure_zone_systolic ON bloodpresure (Remark, Systolic1, `Number`);
+CREATE INDEX bloodpresure_zone_diastolic ON bloodpresure (Remark, Diastolic1, `Number`);
 
 -- The readings of the last download; the zone as "01", "02" or "03". The
 -- column order is read by position.

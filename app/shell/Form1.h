@@ -10,6 +10,7 @@
 #include "ado/Adodc.h"
 #include "com/Variant.h"
 #include "forms/Forms.h"
+#include "print/Printer.h"
 
 class Form1 : public forms::Form {
  public:
@@ -32,6 +33,7 @@ class Form1 : public forms::Form {
   forms::Label Label1{this, "Label1"}, Label2{this, "Label2"}, Label3{this, "Label3"};
   forms::Label Label4{this, "Label4"}, Label10{this, "Label10"}, Label23{this, "Label23"};
   forms::SSTab main1{this, "main1"}, main2{this, "main2"}, main3{this, "main3"};
+  print::PictureBox picPrint{this, "picPrint"};  // hidden: the canvas of the window-picture print
 
   // ---- Zone panels, layout 1 (single controls) ------------------------------
   forms::CommandButton AVG101{this, "AVG101"}, MAX101{this, "MAX101"}, MIN101{this, "MIN101"};
@@ -194,6 +196,11 @@ class Form1 : public forms::Form {
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
+  // The statistics buttons' computations (defined with the statistics);
+  // a StatisticsButton tells one button from another.
+  struct StatisticsButton;
+  void ReadingAverage(const StatisticsButton& button);
+  void ReadingExtreme(const StatisticsButton& button);
   void startUp();
 
   com::Variant databasePath;

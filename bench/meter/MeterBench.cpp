@@ -1,6 +1,7 @@
 // One status exchange and a full 99-record zone through the real library
-// and the simulated meter, per iteration. cpu_per_report is the process CPU
-// time (library, HID layer and the simulator thread together) per report.
+// and the simulated meter, per iteration, over a pseudo-terminal and over a
+// FUSE node that reads as hidraw does. cpu_per_report is the process CPU
+// time (library, HID layer and the simulator's threads together) per report.
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +34,13 @@ bool read(cuffport::_Cuffport* meter, std::vector<std::string>& texts) {
   return texts.size() == 8;
 }
 
-void StatusAndFullZone(benchmark::State& state) {
+void StatusAndFullZone(benchmark::State& state, metersim::Transport transport) {
   metersim::TestRegistry registry;
-  metersim::MeterSimulator sim;
+  metersim::MeterSimulator sim(transport);
+  if (const auto why = sim.unavailable()) {
+    state.SkipWithError(why->c_str());
+    return;
+  }
   metersim::MeterImage image(0);
   for (int i = 0; i < 99; ++i) image.addReading(1, {1 + i % 12, 1 + i % 28, i % 24, i % 60, 100 + i, 60 + i % 40, 50 + i});
   sim.addKeyboard();
@@ -80,7 +85,12 @@ void StatusAndFullZone(benchmark::State& state) {
       benchmark::Counter(reports, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(StatusAndFullZone)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StatusAndFullZone, pty, metersim::Transport::Pty)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StatusAndFullZone, fuse, metersim::Transport::Fuse)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/StartProgram.h"
 #include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Forms.h"
@@ -46,18 +47,13 @@ const std::string& folderFor(const benchmark::State& state) {
   return state.range(0) ? folders().full.path() : folders().empty.path();
 }
 
-void startProgram() {
-  forms::guarded([] { Form1::instance().Show(); });
-  if (forms::ending()) std::abort();  // a start-up that failed measures nothing
-}
-
 void BM_StartUp(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folderFor(state));
   for (auto _ : state) {
     state.PauseTiming();
     support::resetProgramState();
     state.ResumeTiming();
-    startProgram();
+    bench::startProgram();
     forms::processEvents();
   }
   support::resetProgramState();
@@ -77,7 +73,7 @@ void BM_FirstFullFrame(benchmark::State& state) {
   for (auto _ : state) {
     support::resetProgramState();
     const auto began = std::chrono::steady_clock::now();
-    startProgram();
+    bench::startProgram();
     forms::processEvents();
     Form1::instance().widget()->repaint();
     state.SetIterationTime(millisecondsSince(began) / 1000);
@@ -92,7 +88,7 @@ void BM_FirstFullFrame(benchmark::State& state) {
 void BM_ZoneSwitch(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folderFor(state));
   support::resetProgramState();
-  startProgram();
+  bench::startProgram();
   Form1& f = Form1::instance();
   int tab = 0;
   for (auto _ : state) {
@@ -119,7 +115,7 @@ void BM_Backup(benchmark::State& state) {
 void BM_ReadingsThroughGridModel(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folders().full.path());
   support::resetProgramState();
-  startProgram();
+  bench::startProgram();
   Form1& f = Form1::instance();
   auto* view = static_cast<QTableView*>(f.DataGrid301[0].widget());
   long cells = 0;
@@ -160,7 +156,7 @@ void BM_ReadingsPlainQuery(benchmark::State& state) {
 void BM_RenameZone(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folders().full.path());
   support::resetProgramState();
-  startProgram();
+  bench::startProgram();
   Form1& f = Form1::instance();
   bool toggle = false;
   for (auto _ : state) {
@@ -190,15 +186,3 @@ BENCHMARK(BM_ReadingsPlainQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RenameZone)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  forms::setMsgBoxHandler([](const forms::MsgBoxCall&) { return forms::vbOK; });
-  benchmark::Initialize(&argc, argv);
-  folders();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  forms::discardAll();
-  return 0;
-}

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "TypeLibrary.h"
+#include "com/Dispatch.h"
 #include "com/Err.h"
 #include "com/VariantBridge.h"
 
@@ -16,17 +18,24 @@ namespace {
 using namespace hid;
 
 // A run-time error inside an operation reaches the caller as the failed
-// result that carries its number.
+// result that carries its number; its text goes with it for callers by
+// name.
 template <class Operation>
 HRESULT guarded(Operation&& operation) {
+  const auto failure = [](long number, std::string text) {
+    com::SetErrorInfo(typelib::progId(), std::move(text));
+    return com::fromErrorNumber(number);
+  };
   try {
     operation();
+    com::ClearErrorInfo();
     return com::S_OK;
   } catch (const com::RuntimeError& e) {
-    return com::fromErrorNumber(e.number());
+    return failure(e.number(), e.description());
   } catch (const std::bad_alloc&) {
-    return com::fromErrorNumber(7);  // out of memory
+    return failure(7, "Out of memory");
   } catch (...) {
+    com::ClearErrorInfo();
     return com::E_UNEXPECTED;
   }
 }
@@ -87,20 +96,54 @@ uint32_t Cuffport::Release() {
 
 HRESULT Cuffport::GetTypeInfoCount(uint32_t* count) {
   if (!count) return com::E_POINTER;
-  *count = 0;
+  *count = 1;
   return com::S_OK;
 }
 
-HRESULT Cuffport::GetTypeInfo(uint32_t, com::LCID, void** typeInfo) {
-  if (typeInfo) *typeInfo = nullptr;
-  return com::E_NOTIMPL;
+// The interface's type information, read from the library's own resource
+// the first time a caller asks for it.
+com::ITypeInfo* Cuffport::typeInfo() {
+  if (!typeInfo_) {
+    com::ComPtr<com::ITypeLib> lib;
+    if (com::succeeded(com::CreateTypeLib(typelib::kResource, lib.put())))
+      lib->GetTypeInfoOfGuid(IID__Cuffport, typeInfo_.put());
+  }
+  return typeInfo_.get();
 }
 
-HRESULT Cuffport::GetIDsOfNames(com::REFIID, char**, uint32_t, com::LCID, com::DISPID*) { return com::E_NOTIMPL; }
+HRESULT Cuffport::GetTypeInfo(uint32_t index, com::LCID, void** result) {
+  if (!result) return com::E_POINTER;
+  *result = nullptr;
+  if (index != 0) return com::DISP_E_BADINDEX;
+  com::ITypeInfo* info = typeInfo();
+  if (!info) return com::E_UNEXPECTED;
+  info->AddRef();
+  *result = info;
+  return com::S_OK;
+}
 
-HRESULT Cuffport::Invoke(com::DISPID, com::REFIID, com::LCID, uint16_t, com::DISPPARAMS*, VARIANT*, com::EXCEPINFO*,
-                         uint32_t*) {
-  return com::E_NOTIMPL;
+HRESULT Cuffport::GetIDsOfNames(com::REFIID reserved, char** names, uint32_t count, com::LCID, com::DISPID* ids) {
+  if (!(reserved == com::GUID_NULL)) return com::DISP_E_UNKNOWNINTERFACE;
+  return com::DispGetIDsOfNames(typeInfo(), names, count, ids);
+}
+
+HRESULT Cuffport::Invoke(com::DISPID id, com::REFIID reserved, com::LCID, uint16_t flags, com::DISPPARAMS* params,
+                         VARIANT* result, com::EXCEPINFO* exception, uint32_t* argError) {
+  return com::DispInvoke(typeInfo(), id, reserved, flags, params, result, exception, argError,
+                         [this](com::DISPID called, void* const* args) -> HRESULT {
+                           switch (called) {
+                             case typelib::kOpenDevice:
+                               return opendevice(static_cast<VARIANT*>(args[0]), static_cast<VARIANT*>(args[1]),
+                                                 static_cast<VARIANT_BOOL*>(args[2]));
+                             case typelib::kReadDevice:
+                               return Readdevice(static_cast<VARIANT*>(args[0]));
+                             case typelib::kWriteDevice:
+                               return Writedevice(static_cast<SAFEARRAY**>(args[0]), static_cast<VARIANT*>(args[1]));
+                             case typelib::kCloseDevice:
+                               return closedevice(static_cast<VARIANT*>(args[0]));
+                           }
+                           return com::DISP_E_MEMBERNOTFOUND;
+                         });
 }
 
 HRESULT Cuffport::opendevice(VARIANT* VendorID, VARIANT* ProductID, VARIANT_BOOL* result) {

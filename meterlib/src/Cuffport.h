@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "com/ComPtr.h"
+#include "com/TypeLib.h"
 #include "com/Variant.h"
 #include "cuffport/Cuffport.h"
 #include "cuffport/CuffportDiagnostics.h"
@@ -25,7 +27,7 @@ class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
   uint32_t AddRef() override;
   uint32_t Release() override;
 
-  // IDispatch: callers bind early; there is no type information to hand out.
+  // IDispatch: callers by name, through the type information of _Cuffport.
   HRESULT GetTypeInfoCount(uint32_t* count) override;
   HRESULT GetTypeInfo(uint32_t index, com::LCID lcid, void** typeInfo) override;
   HRESULT GetIDsOfNames(com::REFIID, char** names, uint32_t count, com::LCID lcid, com::DISPID* ids) override;
@@ -46,6 +48,7 @@ class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
  private:
   ~Cuffport();
 
+  com::ITypeInfo* typeInfo();
   bool openDevice(const com::Variant& vendorId, const com::Variant& productId);
   bool getcaps();
   void readReport();
@@ -72,6 +75,7 @@ class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
   uint32_t bytesRead = 0;
   uint32_t bytesWritten = 0;
 
+  com::ComPtr<com::ITypeInfo> typeInfo_;
   std::atomic<uint32_t> references_{1};
 };
 

@@ -65,17 +65,17 @@ bool ownPath(std::string& path) {
 com::registry::ServerDescription description(std::string libraryPath) {
   const typelib::Library& lib = typelib::kCuffkit;
   com::registry::ServerDescription d;
-  d.clsid = lib.clsid;
-  d.className = lib.className;
+  d.clsid = lib.classes[0].clsid;
+  d.className = lib.classes[0].name;
   d.libraryPath = std::move(libraryPath);
-  d.threadingModel = lib.threadingModel;
+  d.threadingModel = typelib::kThreadingModel;
   d.progId = typelib::progId();
   d.typeLibId = lib.libid;
   d.typeLibName = lib.name;
   d.typeLibMajor = lib.major;
   d.typeLibMinor = lib.minor;
   d.typeLibHelp = lib.helpString;
-  d.interfaces.emplace_back(lib.iid, lib.interfaceName);
+  for (const typelib::Interface& i : lib.interfaces) d.interfaces.emplace_back(i.iid, i.name);
   return d;
 }
 
@@ -92,7 +92,10 @@ com::HRESULT DllGetClassObject(com::REFCLSID clsid, com::REFIID iid, void** obje
 }
 
 com::HRESULT DllCanUnloadNow() {
-  return cuffport::moduleReferences == 0 && cuffport::serverLocks == 0 ? com::S_OK : com::S_FALSE;
+  // Type information a caller still holds runs on this library's code too.
+  return cuffport::moduleReferences == 0 && cuffport::serverLocks == 0 && com::liveTypeLibObjects() == 0
+             ? com::S_OK
+             : com::S_FALSE;
 }
 
 com::HRESULT DllRegisterServer() {

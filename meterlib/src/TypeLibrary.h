@@ -1,72 +1,69 @@
 #pragma once
-// The type library the component carries: what DllRegisterServer records
-// about it, and the order of the interface's operations after those of
-// IDispatch.
+// The type library the component carries: library Cuffkit 1.0 with the dual
+// interface _Cuffport and the class Cuffport, whose default interface it is.
+// DllRegisterServer records it, Invoke calls by it, and its encoded bytes
+// travel in the library file as its resource.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "com/TypeLib.h"
 #include "cuffport/Cuffport.h"
 
 namespace cuffport::typelib {
 
-struct Parameter {
-  const char* name;
-  const char* type;
-  bool retval;  // the value the operation gives back
-};
+using com::typelib::Class;
+using com::typelib::Function;
+using com::typelib::Interface;
+using com::typelib::Library;
+using com::typelib::Param;
 
-struct Method {
-  const char* name;
-  std::array<Parameter, 3> parameters;
-  int parameterCount;
-};
+// Dispatch ids of the interface's operations.
+enum : com::DISPID { kOpenDevice = 1, kReadDevice = 2, kWriteDevice = 3, kCloseDevice = 4 };
 
-struct Library {
-  const char* name;
-  com::GUID libid;
-  uint16_t major, minor;
-  const char* helpString;
-
-  const char* interfaceName;
-  com::IID iid;
-  bool dual;
-  const char* interfaceBase;
-  std::array<Method, 4> methods;
-
-  const char* className;
-  com::CLSID clsid;
-  const char* defaultInterface;
-  bool hasEvents;
-  const char* threadingModel;
-};
+constexpr uint16_t kIn = com::PARAMFLAG_FIN;
+constexpr uint16_t kRetval = com::PARAMFLAG_FOUT | com::PARAMFLAG_FRETVAL;
+constexpr com::VARTYPE kVariantRef = com::VT_BYREF | com::VT_VARIANT;
 
 // Parameters are by reference throughout.
-constexpr Library kCuffkit{
-    "Cuffkit",
-    LIBID_Cuffkit,
-    1,
-    0,
-    "Cuffkit 1.0: blood-pressure meter access over USB HID",
-    "_Cuffport",
-    IID__Cuffport,
-    true,
-    "IDispatch",
-    {{
-        {"opendevice", {{{"VendorID", "VARIANT*", false}, {"ProductID", "VARIANT*", false}, {"result", "VARIANT_BOOL*", true}}}, 3},
-        {"Readdevice", {{{"result", "VARIANT*", true}, {}, {}}}, 1},
-        {"Writedevice", {{{"senddata", "SAFEARRAY(unsigned char)*", false}, {"result", "VARIANT*", true}, {}}}, 2},
-        {"closedevice", {{{"result", "VARIANT*", true}, {}, {}}}, 1},
-    }},
-    "Cuffport",
-    CLSID_Cuffport,
-    "_Cuffport",
-    false,
-    "Apartment",
+inline constexpr Param kOpenDeviceParams[] = {
+    {"VendorID", kVariantRef, kIn},
+    {"ProductID", kVariantRef, kIn},
+    {"result", com::VT_BYREF | com::VT_BOOL, kRetval},
+};
+inline constexpr Param kReadDeviceParams[] = {{"result", kVariantRef, kRetval}};
+inline constexpr Param kWriteDeviceParams[] = {
+    {"senddata", com::VT_BYREF | com::VT_ARRAY | com::VT_UI1, kIn},
+    {"result", kVariantRef, kRetval},
+};
+inline constexpr Param kCloseDeviceParams[] = {{"result", kVariantRef, kRetval}};
+
+// In the order of their slots after those of IDispatch.
+inline constexpr Function kFunctions[] = {
+    {"opendevice", kOpenDevice, com::INVOKE_FUNC, kOpenDeviceParams},
+    {"Readdevice", kReadDevice, com::INVOKE_FUNC, kReadDeviceParams},
+    {"Writedevice", kWriteDevice, com::INVOKE_FUNC, kWriteDeviceParams},
+    {"closedevice", kCloseDevice, com::INVOKE_FUNC, kCloseDeviceParams},
+};
+constexpr uint16_t kIDispatchSlots = 7;
+
+inline constexpr Interface kInterfaces[] = {
+    {"_Cuffport", IID__Cuffport, com::TYPEFLAG_FDUAL | com::TYPEFLAG_FOLEAUTOMATION, "IDispatch", kIDispatchSlots,
+     kFunctions},
+};
+inline constexpr Class kClasses[] = {{"Cuffport", CLSID_Cuffport, com::TYPEFLAG_FCANCREATE, IID__Cuffport}};
+
+inline constexpr Library kCuffkit{
+    "Cuffkit", LIBID_Cuffkit, 1, 0, "Cuffkit 1.0: blood-pressure meter access over USB HID", kInterfaces, kClasses,
 };
 
+constexpr const char* kThreadingModel = "Apartment";
+
 // "Cuffkit.Cuffport": the library name, a point and the class name.
-inline std::string progId() { return std::string(kCuffkit.name) + "." + kCuffkit.className; }
+inline std::string progId() { return std::string(kCuffkit.name) + "." + kClasses[0].name; }
+
+// The encoded library, in the file's "typelib" section.
+extern const std::array<uint8_t, com::typelib::encodedSize(kCuffkit)> kResource;
 
 }  // namespace cuffport::typelib

@@ -142,11 +142,13 @@ TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
   const std::string path = dir + "/blood.mdb";
   database::ensureDatabase(path);
   const std::string all = query(path, kIndexNames);
-  EXPECT_EQ(all, "bloodpresure_date|\nbloodpresure_zone_date|\nbloodpresure_zone_number|\n");
+  EXPECT_EQ(all,
+            "bloodpresure_date|\nbloodpresure_zone_date|\nbloodpresure_zone_diastolic|\nbloodpresure_zone_number|\n"
+            "bloodpresure_zone_systolic|\n");
   sql(path,
       "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
       "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1'), (2, '03/02/2004', '9:05 AM', '098', '075', 66, '2');"
-      "DROP INDEX bloodpresure_date; DROP INDEX bloodpresure_zone_date;");
+      "DROP INDEX bloodpresure_date; DROP INDEX bloodpresure_zone_date; DROP INDEX bloodpresure_zone_systolic;");
   const std::string rows = query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid");
   database::ensureDatabase(path);
   EXPECT_EQ(query(path, kIndexNames), all);

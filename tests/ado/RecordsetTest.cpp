@@ -417,3 +417,82 @@ TEST_F(RecordsetTest, BoundReaderFollowsADeleteLoop) {
 
 }  // namespace
 }  // namespace adotest
+
+namespace adotest {
+namespace {
+
+class BatchWriteTest : public RecordsetTest {
+ protected:
+  Strings stored(const std::string& zone) {
+    ado::Adodc check;
+    bind(check, "SELECT `Number` FROM bloodpresure WHERE Remark = '" + zone + "' ORDER BY rowid");
+    return column(check.Recordset(), 0);
+  }
+};
+
+TEST_F(BatchWriteTest, DeleteRowsAndUpdateRowsWriteARunOfRows) {
+  // Through the table and through the updatable view alike.
+  for (const char* source : {"bloodpresure", "bloodpresure1"}) {
+    SCOPED_TRACE(source);
+    conn.reset();
+    TearDown();
+    SetUp();
+    ado::Adodc a;
+    bind(a, std::string("SELECT `Number`, `Date` FROM ") + source + " WHERE Remark = '1' ORDER BY `Number`");
+    auto& rs = a.Recordset();
+    rs.DeleteRows(2, 3);
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.AbsolutePosition(), 2);
+    EXPECT_EQ(rs.Fields("Number").Value(), Variant(4));
+    EXPECT_EQ(rs.Bookmark(), Variant(4)) << "bookmarks name the rows as loaded";
+    EXPECT_EQ(stored("1"), (Strings{"1", "4", "5"}));
+
+    rs.UpdateRows("Number", 2, {Variant(2), Variant(3)});
+    EXPECT_EQ(column(rs, 0), (Strings{"1", "2", "3"}));
+    EXPECT_EQ(column(rs, 1), (Strings{"03/01/2004", "03/05/2004", "03/10/2004"}));
+    EXPECT_EQ(stored("1"), (Strings{"1", "2", "3"}));
+    EXPECT_EQ(stored("2"), (Strings{"1", "2"}));
+
+    rs.DeleteRows(3, 3);
+    EXPECT_TRUE(rs.EOF()) << "nothing after the last row";
+  }
+}
+
+TEST_F(BatchWriteTest, ARefusedRowLeavesTheWholeRunUnwritten) {
+  engine().execute(
+      "CREATE TRIGGER refuse_delete BEFORE DELETE ON bloodpresure WHEN OLD.`Number` = 4 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON bloodpresure WHEN NEW.`Number` = 9 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  // Inside the caller's transaction, whose earlier writes stay its own.
+  a.BeginTrans();
+  a.Execute("UPDATE bloodpresure SET `Number` = 20 WHERE Remark = '2' AND `Number` = 2");
+  EXPECT_EQ(errorOf([&] { rs.DeleteRows(2, 5); }), com::err::DatabaseError);
+  EXPECT_EQ(errorOf([&] { rs.UpdateRows("Number", 1, {Variant(7), Variant(8), Variant(9)}); }),
+            com::err::DatabaseError);
+  a.CommitTrans();
+  EXPECT_EQ(stored("1"), (Strings{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(column(rs, 0), (Strings{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(stored("2"), (Strings{"1", "20"}));
+}
+
+TEST_F(BatchWriteTest, RowsOutsideTheSetOrASetThatCannotWriteRaise) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  auto& rs = a.Recordset();
+  EXPECT_EQ(errorOf([&] { rs.DeleteRows(0, 1); }), ado::adErrInvalidArgument);
+  EXPECT_EQ(errorOf([&] { rs.DeleteRows(4, 6); }), ado::adErrInvalidArgument);
+  EXPECT_EQ(errorOf([&] { rs.DeleteRows(3, 2); }), ado::adErrInvalidArgument);
+  EXPECT_EQ(errorOf([&] { rs.UpdateRows("Number", 5, {Variant(1), Variant(2)}); }), ado::adErrInvalidArgument);
+  EXPECT_EQ(errorOf([&] { rs.UpdateRows("Nothing", 1, {Variant(1)}); }), ado::adErrItemNotFound);
+  ado::Adodc counted;
+  bind(counted, "SELECT Remark, count(*) FROM bloodpresure GROUP BY Remark");
+  EXPECT_EQ(errorOf([&] { counted.Recordset().DeleteRows(1, 1); }), ado::adErrNotUpdatable);
+  EXPECT_EQ(stored("1"), (Strings{"1", "2", "3", "4", "5"}));
+}
+
+}  // namespace
+}  // namespace adotest

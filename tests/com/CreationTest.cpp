@@ -9,6 +9,7 @@
 #include "com/ComPtr.h"
 #include "com/Creation.h"
 #include "com/Registry.h"
+#include "com/TypeLib.h"
 #include "cuffport/Cuffport.h"
 #include "metersim/TestRegistry.h"
 
@@ -85,7 +86,13 @@ TEST(Creation, TheLibraryStaysWhileItServesSomething) {
   EXPECT_EQ(canUnloadNow(), S_FALSE);
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(CoGetClassObject(cuffport::CLSID_Cuffport, IID_IClassFactory, factory.putVoid()), S_OK);
+  ComPtr<ITypeInfo> typeInfo;
+  ASSERT_EQ(meter->GetTypeInfo(0, 0, typeInfo.putVoid()), S_OK);
   meter.reset();
+  factory.reset();
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // its type information is still held
+  typeInfo.reset();
+  ASSERT_EQ(CoGetClassObject(cuffport::CLSID_Cuffport, IID_IClassFactory, factory.putVoid()), S_OK);
   EXPECT_EQ(canUnloadNow(), S_FALSE);  // the factory is still held
   factory->LockServer(1);
   factory.reset();

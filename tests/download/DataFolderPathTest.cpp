@@ -9,7 +9,11 @@
 namespace dltest {
 namespace {
 
-class DataFolderPath : public DownloadTest {};
+// The folder's name plays no part in how the meter is reached: one transport.
+class DataFolderPath : public DownloadTestBase {
+ protected:
+  DataFolderPath() : DownloadTestBase(metersim::Transport::Pty) {}
+};
 
 TEST_F(DataFolderPath, ANameWithSemicolonsAndEqualSignsHoldsEveryFile) {
   support::TempDataFolder odd("readings;2024=a;b");

@@ -1,8 +1,9 @@
 #pragma once
 // What every download test stands on: a fresh data folder and database, a
 // component registry with the built meter library in it, the simulated
-// meter, the message-box recorder, a clock that never waits and a fixed
-// today, and the main window started on that database.
+// meter on the transport of the test, the message-box recorder, a clock
+// that never waits and a fixed today, and the main window started on that
+// database.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "metersim/MeterImage.h"
 #include "metersim/MeterSimulator.h"
 #include "metersim/TestRegistry.h"
+#include "metersim/TransportTest.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
 #include "support/MsgBoxRecorder.h"
@@ -91,15 +93,18 @@ inline void PrintTo(const Row& r, std::ostream* os) {
   *os << "{" << r.number << ", " << r.date << ", " << r.firstName << "}";
 }
 
-class DownloadTest : public ::testing::Test {
+class DownloadTestBase : public ::testing::Test {
  protected:
-  DownloadTest() = default;
+  explicit DownloadTestBase(metersim::Transport transport) : sim(transport) {}
 
   void SetUp() override {
+    METERSIM_SKIP_UNLESS_AVAILABLE(sim);
     support::resetProgramState();
     useClock(2024, 6, 15);
     download::testing::setMeterCallLog([this](std::string_view call) { calls.emplace_back(call); });
   }
+
+  metersim::Transport transport() const { return sim.transport(); }
 
   void TearDown() override {
     support::resetProgramState();
@@ -212,6 +217,21 @@ class DownloadTest : public ::testing::Test {
 
  private:
   int tick_ = 0;
+};
+
+// Runs on both transports (instantiated in DownloadTest.cpp).
+class DownloadTest : public DownloadTestBase, public ::testing::WithParamInterface<metersim::Transport> {
+ protected:
+  DownloadTest() : DownloadTestBase(GetParam()) {}
+};
+
+// A table of cases, each run on both transports.
+template <class Case>
+class DownloadCases : public DownloadTestBase,
+                      public ::testing::WithParamInterface<std::tuple<Case, metersim::Transport>> {
+ protected:
+  DownloadCases() : DownloadTestBase(std::get<1>(this->GetParam())) {}
+  const Case& testCase() const { return std::get<0>(this->GetParam()); }
 };
 
 }  // namespace dltest

@@ -30,14 +30,14 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {
+class DownloadFailure : public DownloadCases<FailureCase> {
  public:
-  using DownloadTest::meterWith;
-  using DownloadTest::plugIn;
-  using DownloadTest::plugInNothing;
-  using DownloadTest::db;
-  using DownloadTest::registry;
-  using DownloadTest::sim;
+  using DownloadTestBase::meterWith;
+  using DownloadTestBase::plugIn;
+  using DownloadTestBase::plugInNothing;
+  using DownloadTestBase::db;
+  using DownloadTestBase::registry;
+  using DownloadTestBase::sim;
 };
 
 MeterImage withStatusBytes(MeterImage image, const std::vector<int>& bytes, std::uint8_t value) {
@@ -140,7 +140,7 @@ const std::vector<FailureCase> kFailures = {
 };
 
 TEST_P(DownloadFailure, EndsWithItsMessageAndGivesEverythingBack) {
-  const FailureCase& c = GetParam();
+  const FailureCase& c = testCase();
   Form1& f = startMain();
   db.staged(2);  // rows an earlier download left: only a download that got past the status keeps none
   f.Adodc5.Refresh();
@@ -172,10 +172,11 @@ TEST_P(DownloadFailure, EndsWithItsMessageAndGivesEverythingBack) {
   EXPECT_EQ(savedataCount(), c.savedataEmptied ? 0 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, DownloadFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, DownloadFailure,
+                         ::testing::Combine(::testing::ValuesIn(kFailures), metersim::everyTransport()),
+                         metersim::caseOnTransportName<FailureCase>);
 
-TEST_F(DownloadTest, EndMarkerInsideTheZoneStopsAfterItsPacket) {
+TEST_P(DownloadTest, EndMarkerInsideTheZoneStopsAfterItsPacket) {
   Form1& f = startMain(1, 2, 60);
   plugIn(meterWith(2, {0, 1, 2, 3, 4}));
   sim.injectFault({Fault::EarlyEndMarker, 5, 0x00});
@@ -189,11 +190,11 @@ TEST_F(DownloadTest, EndMarkerInsideTheZoneStopsAfterItsPacket) {
   EXPECT_EQ(f.total.toInteger(), 60);
 }
 
-TEST_F(DownloadTest, UnknownMemoryTypeShowsItsOwnBoxAndTheProgramGoesOn) {
+TEST_P(DownloadTest, UnknownMemoryTypeShowsItsOwnBoxAndTheProgramGoesOn) {
   for (std::uint8_t type : {0x08, 0x10, 0x15}) {
     SCOPED_TRACE(type);
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     boxes.clear();
     calls.clear();
     db.exec("DELETE FROM savedata");
@@ -221,7 +222,7 @@ TEST_F(DownloadTest, UnknownMemoryTypeShowsItsOwnBoxAndTheProgramGoesOn) {
   }
 }
 
-TEST_F(DownloadTest, StatusBlockSetsTheMeterMembers) {
+TEST_P(DownloadTest, StatusBlockSetsTheMeterMembers) {
   struct Case {
     int memoryType;
     std::string caption;
@@ -230,7 +231,7 @@ TEST_F(DownloadTest, StatusBlockSetsTheMeterMembers) {
   for (const Case& c : {Case{3, " 2*48 ", 48}, Case{0, " 1*99 ", 99}, Case{7, " 3*80 ", 80}}) {
     SCOPED_TRACE(c.caption);
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     MeterImage image(c.memoryType);
     for (int k = 0; k < 5; ++k) image.addReading(1, meterReading(k));
     image.setStatusByte(12, 0x63);  // zone 2 count 99
@@ -257,7 +258,7 @@ TEST_F(DownloadTest, StatusBlockSetsTheMeterMembers) {
   }
 }
 
-TEST_F(DownloadTest, CountAboveTheCapacityIsBoundedToTheRecordsRead) {
+TEST_P(DownloadTest, CountAboveTheCapacityIsBoundedToTheRecordsRead) {
   // Four of the five bytes "00" and one "FF" is not an empty meter: zone 1
   // claims 255 readings of a capacity of 99 and holds three.
   MeterImage image = meterWith(0, {0, 1, 2});
@@ -271,7 +272,7 @@ TEST_F(DownloadTest, CountAboveTheCapacityIsBoundedToTheRecordsRead) {
   EXPECT_EQ(savedataCount(), 3);
 }
 
-TEST_F(DownloadTest, EndMarkerAsLastStatusPacketIsAccepted) {
+TEST_P(DownloadTest, EndMarkerAsLastStatusPacketIsAccepted) {
   startMain();
   plugIn(meterWith(7, {0, 1}));
   sim.injectFault({Fault::EarlyEndMarker, 3, 0x09});
@@ -281,7 +282,7 @@ TEST_F(DownloadTest, EndMarkerAsLastStatusPacketIsAccepted) {
   EXPECT_TRUE(saveWindowOpen());
 }
 
-TEST_F(DownloadTest, EachZoneIsAskedForWithItsOwnCommand) {
+TEST_P(DownloadTest, EachZoneIsAskedForWithItsOwnCommand) {
   struct Case {
     int tab;  // -1: a zone value outside 1 to 3
     std::uint8_t command;
@@ -290,7 +291,7 @@ TEST_F(DownloadTest, EachZoneIsAskedForWithItsOwnCommand) {
   for (const Case& c : {Case{0, 0x00, "01"}, Case{1, 0x01, "02"}, Case{2, 0x02, "03"}, Case{-1, 0x00, "01"}}) {
     SCOPED_TRACE(c.tab);
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     MeterImage image(7);
     for (int z = 1; z <= 3; ++z)
       for (int k = 0; k < 3; ++k) image.addReading(z, meterReading(10 * z + k));
@@ -310,14 +311,14 @@ TEST_F(DownloadTest, EachZoneIsAskedForWithItsOwnCommand) {
   }
 }
 
-TEST_F(DownloadTest, WaitEndsTwoSecondsOnByTheSecondsField) {
+TEST_P(DownloadTest, WaitEndsTwoSecondsOnByTheSecondsField) {
   struct Case {
     std::vector<int> clock;  // what the seconds field reads, in order
     size_t readsBeforeZone;  // reads up to and including the one that ends the wait
   };
   for (const Case& c : {Case{{59, 59, 0, 0, 1, 1, 1}, 5}, Case{{10, 11, 11, 12, 12}, 4}}) {
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     local.addMeter(meterWith(7, {0}));
     local.start();
     size_t reads = 0, pauses = 0;
@@ -332,7 +333,7 @@ TEST_F(DownloadTest, WaitEndsTwoSecondsOnByTheSecondsField) {
   }
 }
 
-TEST_F(DownloadTest, MainWindowHexRoutinesReadMeterTexts) {
+TEST_P(DownloadTest, MainWindowHexRoutinesReadMeterTexts) {
   Form1& f = startMain();
   struct Case {
     const char* text;
@@ -385,7 +386,7 @@ class Decoding : public DownloadTest {
   }
 };
 
-TEST_F(Decoding, YearFollowsTodayAndAFutureDayIsLastYear) {
+TEST_P(Decoding, YearFollowsTodayAndAFutureDayIsLastYear) {
   useClock(2011, 3, 10);
   EXPECT_EQ(download({{0x0C, 0x19, 0x05, 0x00, 0x11, 0x20, 0x80, 0x48},
                       {0x02, 0x1C, 0x05, 0x00, 0x11, 0x20, 0x80, 0x48},
@@ -397,7 +398,7 @@ TEST_F(Decoding, YearFollowsTodayAndAFutureDayIsLastYear) {
                                         {"03/11/2010", "05:00 AM", "120", "180", 72}}));
 }
 
-TEST_F(Decoding, LeapDayIsKeptWhereItsYearHasOne) {
+TEST_P(Decoding, LeapDayIsKeptWhereItsYearHasOne) {
   const Packet leapDay{0x02, 0x1D, 0x89, 0x30, 0x10, 0x25, 0x80, 0x07};
   const Packet nextDay{0x03, 0x01, 0x09, 0x30, 0x10, 0x25, 0x80, 0x07};
   struct Case {
@@ -415,7 +416,7 @@ TEST_F(Decoding, LeapDayIsKeptWhereItsYearHasOne) {
   }
 }
 
-TEST_F(Decoding, TimesPressuresAndPulse) {
+TEST_P(Decoding, TimesPressuresAndPulse) {
   EXPECT_EQ(download({{0x01, 0x02, 0x8C, 0x05, 0x10, 0x25, 0x80, 0x07},    // noon hour 12 PM
                       {0x01, 0x03, 0x05, 0x3B, 0x00, 0x98, 0x60, 0x48},    // 05 AM, below 100 keeps its zero
                       {0x01, 0x04, 0x00, 0x00, 0x11, 0x01, 0x02, 0x09},    // hour 0
@@ -428,14 +429,14 @@ TEST_F(Decoding, TimesPressuresAndPulse) {
                                         {"01/06/2024", "10:16 PM", "140", "090", 80}}));
 }
 
-TEST_F(Decoding, HalfOfTheDayCarriesOverToTheNextDownloadButStartsEmpty) {
+TEST_P(Decoding, HalfOfTheDayCarriesOverToTheNextDownloadButStartsEmpty) {
   const Packet unmarked{0x01, 0x06, 0x4A, 0x10, 0x10, 0x40, 0x90, 0x50};
   EXPECT_EQ(download({unmarked}).at(0).time, "10:16 ");
   download({{0x01, 0x05, 0x8A, 0x10, 0x10, 0x40, 0x90, 0x50}});
   EXPECT_EQ(download({unmarked}).at(0).time, "10:16 PM");
 }
 
-TEST_F(Decoding, EndOfDataRecordStopsTheZone) {
+TEST_P(Decoding, EndOfDataRecordStopsTheZone) {
   const auto staged = download({{0x01, 0x02, 0x05, 0x00, 0x11, 0x20, 0x80, 0x48},
                                 {0x01, 0x03, 0x05, 0x00, 0x11, 0x20, 0x80, 0x48},
                                 {0x00, 0x00, 0x05, 0x00, 0x11, 0x20, 0x80, 0x48},
@@ -448,7 +449,7 @@ TEST_F(Decoding, EndOfDataRecordStopsTheZone) {
 
 // ---- Staging -------------------------------------------------------------------
 
-TEST_F(DownloadTest, ZoneNotFullIsStagedNewestFirst) {
+TEST_P(DownloadTest, ZoneNotFullIsStagedNewestFirst) {
   startMain(1, 0, 99);
   plugIn(meterWith(0, {0, 1, 2, 3, 4}));
   pressPcLink();
@@ -459,7 +460,7 @@ TEST_F(DownloadTest, ZoneNotFullIsStagedNewestFirst) {
             (std::vector<std::string>{"5", "4", "3", "2", "1"}));
 }
 
-TEST_F(DownloadTest, FullZoneIsStagedInRingOrder) {
+TEST_P(DownloadTest, FullZoneIsStagedInRingOrder) {
   // Capacity 60: seventy readings leave the count at 10, slot 9 the newest.
   std::vector<int> ks;
   for (int k = 0; k < 70; ++k) ks.push_back(k);
@@ -480,6 +481,49 @@ TEST_F(DownloadTest, FullZoneIsStagedInRingOrder) {
   for (int k = 10; k < 70; ++k) expected.push_back(dateText(meterReading(k)));
   EXPECT_EQ(db.column("SELECT `Date` FROM savedata ORDER BY `Number`"), expected);
 }
+
+// The longest answer a meter gives: a full zone of 99 records between the
+// markers, more reports than a hidraw reader can have unread.
+MeterImage fullZoneOf99() {
+  MeterImage image(0);
+  for (int k = 0; k < 99; ++k) image.addReading(1, meterReading(k));
+  return image;
+}
+
+TEST_P(DownloadTest, AFullZoneOfTheLongestAnswerArrivesWhole) {
+  startMain(1, 0, 99);
+  plugIn(fullZoneOf99());
+  pressPcLink();
+  EXPECT_TRUE(boxes.calls().empty()) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_EQ(readsAfterLastWrite(), 101);
+  EXPECT_EQ(savedataCount(), 99);
+  EXPECT_TRUE(saveWindowOpen());
+}
+
+// A reader that falls behind that answer keeps its oldest 63 reports and
+// loses the rest, as hidraw does; only a FUSE node has such a queue.
+class FallingBehind : public DownloadTestBase {
+ protected:
+  FallingBehind() : DownloadTestBase(metersim::Transport::Fuse) {}
+};
+
+TEST_F(FallingBehind, TheDownloadEndsWithAMessageRatherThanStoreShiftedRecords) {
+  startMain(1, 0, 99);
+  plugIn(fullZoneOf99());
+  sim.injectFault({Fault::Flood, 0, 0x00});
+  pressPcLink();
+  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  EXPECT_EQ(readsAfterLastWrite(), static_cast<long>(metersim::kHidrawQueueLimit) + 1);  // the last one waited in vain
+  EXPECT_EQ(savedataCount(), 0);
+  EXPECT_FALSE(saveWindowOpen());
+  EXPECT_TRUE(closedThenReleased());
+  EXPECT_TRUE(allButtonsEnabled());
+}
+
+// Every DownloadTest and Decoding test of this program, in every file, runs
+// on both transports.
+INSTANTIATE_TEST_SUITE_P(Transports, DownloadTest, metersim::everyTransport(), metersim::transportTestName);
+INSTANTIATE_TEST_SUITE_P(Transports, Decoding, metersim::everyTransport(), metersim::transportTestName);
 
 }  // namespace
 }  // namespace dltest

@@ -76,7 +76,7 @@ TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
     ASSERT_TRUE(child.killedBy(SIGKILL)) << "child ended with status " << child.status;
 
     // The first connection after the kill rolls the interrupted commit back.
-    EXPECT_EQ(support::valueIn(folder.database(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(support::integrityCheck(folder.database()), "ok");
     support::FixtureDb db(folder.database());
     const auto dates = zoneDates(db);
     const auto oldReadings = datesOf(range(0, 25));

@@ -51,7 +51,7 @@ struct SaveCase {
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
-class Save : public DownloadTest, public ::testing::WithParamInterface<SaveCase> {};
+class Save : public DownloadCases<SaveCase> {};
 
 const std::vector<SaveCase> kSaves = {
     {"FirstSaveOfAnEmptyZone", 0, {}, range(0, 4), named(range(0, 4), "Ann")},
@@ -71,7 +71,7 @@ const std::vector<SaveCase> kSaves = {
 };
 
 TEST_P(Save, StoresTheNewReadingsAfterTheKeptOnes) {
-  const SaveCase& c = GetParam();
+  const SaveCase& c = testCase();
   seedZone(1, c.stored);
   db.patient(1, "Zone1", "").patient(2, "Zone2", "").patient(3, "Zone3", "");
   Form1& f = startMain(3, c.memoryType, metersim::zoneCapacity(c.memoryType));
@@ -102,8 +102,8 @@ TEST_P(Save, StoresTheNewReadingsAfterTheKeptOnes) {
   EXPECT_EQ(f.Adodc1.Recordset().Fields("Number").Value().toInteger(), static_cast<long>(c.after.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Save, ::testing::ValuesIn(kSaves),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Save, ::testing::Combine(::testing::ValuesIn(kSaves), metersim::everyTransport()),
+                         metersim::caseOnTransportName<SaveCase>);
 
 struct NothingNewCase {
   const char* name;
@@ -113,7 +113,7 @@ struct NothingNewCase {
 
 void PrintTo(const NothingNewCase& c, std::ostream* os) { *os << c.name; }
 
-class NothingNew : public DownloadTest, public ::testing::WithParamInterface<NothingNewCase> {};
+class NothingNew : public DownloadCases<NothingNewCase> {};
 
 std::vector<metersim::Reading> readings(const std::vector<int>& ks) {
   std::vector<metersim::Reading> v;
@@ -134,7 +134,7 @@ const std::vector<NothingNewCase> kNothingNew = {
 };
 
 TEST_P(NothingNew, SaysSoAndClosesWhileLoading) {
-  const NothingNewCase& c = GetParam();
+  const NothingNewCase& c = testCase();
   seedZone(3, c.stored);
   Form1& f = startMain(3);
   f.main3.setTab(2);
@@ -158,14 +158,15 @@ TEST_P(NothingNew, SaysSoAndClosesWhileLoading) {
   EXPECT_TRUE(closedThenReleased());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NothingNew, ::testing::ValuesIn(kNothingNew),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NothingNew,
+                         ::testing::Combine(::testing::ValuesIn(kNothingNew), metersim::everyTransport()),
+                         metersim::caseOnTransportName<NothingNewCase>);
 
-TEST_F(DownloadTest, CancelAndCloseBoxDropTheDownload) {
+TEST_P(DownloadTest, CancelAndCloseBoxDropTheDownload) {
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox ? "close box" : "Cancel");
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     local.addMeter(meterWith(0, {0, 1, 2}));
     local.start();
     Form1& f = startMain(1, 0, 99);
@@ -194,14 +195,14 @@ TEST_F(DownloadTest, CancelAndCloseBoxDropTheDownload) {
   }
 }
 
-TEST_F(DownloadTest, SaveReturnsToTheZonesTab) {
+TEST_P(DownloadTest, SaveReturnsToTheZonesTab) {
   struct Case {
     int zones, zone;
   };
   for (const Case& c : {Case{3, 3}, Case{2, 2}, Case{2, 1}}) {
     SCOPED_TRACE(c.zones * 10 + c.zone);
     support::resetProgramState();
-    metersim::MeterSimulator local;
+    metersim::MeterSimulator local(transport());
     db.exec("DELETE FROM bloodpresure");
     seedZone(c.zone, {0});
     const int other = c.zone == 1 ? 2 : 1;
@@ -231,7 +232,7 @@ TEST_F(DownloadTest, SaveReturnsToTheZonesTab) {
   }
 }
 
-TEST_F(DownloadTest, RefusedInsertLeavesTheStoredReadingsAsTheyWere) {
+TEST_P(DownloadTest, RefusedInsertLeavesTheStoredReadingsAsTheyWere) {
   seedZone(1, range(0, 25));
   // The tail 24 to 26 is removed before the inserts; the second insert fails.
   db.exec("CREATE TRIGGER refuse BEFORE INSERT ON bloodpresure WHEN NEW.`Number` = 25 "
@@ -257,7 +258,7 @@ TEST_F(DownloadTest, RefusedInsertLeavesTheStoredReadingsAsTheyWere) {
   EXPECT_EQ(main().Adodc1.Recordset().RecordCount(), 26);
 }
 
-TEST_F(DownloadTest, WindowThatCannotBindGivesEverythingBack) {
+TEST_P(DownloadTest, WindowThatCannotBindGivesEverythingBack) {
   Form1& f = startMain(1, 0, 99);
   db.staged(3);
   f.guardedButtons(false, true);
@@ -272,7 +273,7 @@ TEST_F(DownloadTest, WindowThatCannotBindGivesEverythingBack) {
   EXPECT_TRUE(allButtonsEnabled());
 }
 
-TEST_F(DownloadTest, FirstSecondAndThirdDownloadOfOneMeter) {
+TEST_P(DownloadTest, FirstSecondAndThirdDownloadOfOneMeter) {
   // A fresh database: the settings row it starts with (three zones, type 7).
   Form1& f = forms::instance<Form1>();
   f.Show();

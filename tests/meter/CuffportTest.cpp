@@ -23,7 +23,7 @@ std::pair<uint16_t, uint16_t> lengths(uint16_t in, uint16_t out) { return {in, o
 const std::string kTimeout = "0x800A0039";      // run-time error 57
 const std::string kDeviceGone = "0x800A0044";   // run-time error 68
 
-TEST_F(MeterTest, RegistrationRecordsTheClassAndUnregistrationRemovesIt) {
+TEST_P(MeterTest, RegistrationRecordsTheClassAndUnregistrationRemovesIt) {
   const com::registry::File f = com::registry::File::load(registry.path());
   const com::registry::Section* cls = f.find(com::registry::classSectionName(cuffport::CLSID_Cuffport));
   ASSERT_TRUE(cls);
@@ -51,7 +51,7 @@ TEST_F(MeterTest, RegistrationRecordsTheClassAndUnregistrationRemovesIt) {
   EXPECT_TRUE(com::registry::File::load(registry.path()).sections().empty());
 }
 
-TEST_F(MeterTest, OffersItsInterfacesUnderOneIdentity) {
+TEST_P(MeterTest, OffersItsInterfacesUnderOneIdentity) {
   Meter meter;
   com::ComPtr<com::IUnknown> unknown, dispatch;
   com::ComPtr<cuffport::_Cuffport> again;
@@ -65,10 +65,6 @@ TEST_F(MeterTest, OffersItsInterfacesUnderOneIdentity) {
   void* none = reinterpret_cast<void*>(1);
   EXPECT_EQ(meter->QueryInterface(cuffport::LIBID_Cuffkit, &none), com::E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
-  uint32_t count = 7;
-  EXPECT_EQ(meter->GetTypeInfoCount(&count), com::S_OK);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(meter->Invoke(1, com::GUID_NULL, 0, 1, nullptr, nullptr, nullptr, nullptr), com::E_NOTIMPL);
 }
 
 // What is plugged in, in enumeration order.
@@ -84,10 +80,14 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-class OpenDevice : public MeterTest, public ::testing::WithParamInterface<OpenCase> {};
+class OpenDevice : public MeterTestBase,
+                   public ::testing::WithParamInterface<std::tuple<OpenCase, metersim::Transport>> {
+ protected:
+  OpenDevice() : MeterTestBase(std::get<1>(GetParam())) {}
+};
 
 TEST_P(OpenDevice, FindsTheFirstMatchingInterfaceAndClosesEveryOther) {
-  const OpenCase& c = GetParam();
+  const OpenCase& c = std::get<0>(GetParam());
   for (Plugged p : c.devices) {
     switch (p) {
       case Plugged::RefusingKeyboard: sim.addKeyboard(Node::Directory); break;
@@ -118,16 +118,21 @@ TEST_P(OpenDevice, FindsTheFirstMatchingInterfaceAndClosesEveryOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, OpenDevice,
-    ::testing::Values(
-        OpenCase{"nothing", {}, false, -1, 0},
-        OpenCase{"keyboard_and_mouse", {Plugged::RefusingKeyboard, Plugged::Mouse}, false, -1, 0},
-        OpenCase{"other_model", {Plugged::Mouse, Plugged::OtherMeterModel}, false, -1, 0},
-        OpenCase{"refusing_keyboard_first", {Plugged::RefusingKeyboard, Plugged::Mouse, Plugged::Meter}, true, 2, 0},
-        OpenCase{"dangling_node_first", {Plugged::DanglingKeyboard, Plugged::Meter}, true, 1, 0},
-        OpenCase{"two_meters", {Plugged::Mouse, Plugged::Meter, Plugged::Meter}, true, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            OpenCase{"nothing", {}, false, -1, 0},
+            OpenCase{"keyboard_and_mouse", {Plugged::RefusingKeyboard, Plugged::Mouse}, false, -1, 0},
+            OpenCase{"other_model", {Plugged::Mouse, Plugged::OtherMeterModel}, false, -1, 0},
+            OpenCase{"refusing_keyboard_first", {Plugged::RefusingKeyboard, Plugged::Mouse, Plugged::Meter}, true, 2, 0},
+            OpenCase{"dangling_node_first", {Plugged::DanglingKeyboard, Plugged::Meter}, true, 1, 0},
+            OpenCase{"two_meters", {Plugged::Mouse, Plugged::Meter, Plugged::Meter}, true, 1, 0}),
+        metersim::everyTransport()),
+    metersim::caseOnTransportName<OpenCase>);
 
-TEST_F(MeterTest, ComparesIdentifiersAsSigned16BitNumbers) {
+// Every MeterTest of this program, in every file, runs on both transports.
+INSTANTIATE_TEST_SUITE_P(Transports, MeterTest, metersim::everyTransport(), metersim::transportTestName);
+
+TEST_P(MeterTest, ComparesIdentifiersAsSigned16BitNumbers) {
   sim.addMeter();
   sim.addMeter(metersim::MeterImage(), 0x9241, 0x8150);  // identifiers of 0x8000 and above
   sim.start();
@@ -167,7 +172,7 @@ TEST_F(MeterTest, ComparesIdentifiersAsSigned16BitNumbers) {
   }
 }
 
-TEST_F(MeterTest, OpenLeavesTheMeterReportLengthsAndCloseReleasesThem) {
+TEST_P(MeterTest, OpenLeavesTheMeterReportLengthsAndCloseReleasesThem) {
   sim.addMouse();
   sim.addMeter();
   sim.start();
@@ -181,7 +186,7 @@ TEST_F(MeterTest, OpenLeavesTheMeterReportLengthsAndCloseReleasesThem) {
   EXPECT_EQ(meter.close(), com::S_OK);  // a second close is harmless
 }
 
-TEST_F(MeterTest, ReadGivesTheEightDataBytesAsUpperCaseHexTexts) {
+TEST_P(MeterTest, ReadGivesTheEightDataBytesAsUpperCaseHexTexts) {
   sim.addMeter();
   sim.start();
   Meter meter;
@@ -200,7 +205,7 @@ TEST_F(MeterTest, ReadGivesTheEightDataBytesAsUpperCaseHexTexts) {
   EXPECT_EQ(meter.read(), (std::vector<std::string>{"05", "0A", "00", "FF", "10", "99", "7F", "80"}));
 }
 
-TEST_F(MeterTest, StatusAndZoneExchangesArriveWhole) {
+TEST_P(MeterTest, StatusAndZoneExchangesArriveWhole) {
   metersim::MeterImage image(5);  // three zones of 30
   for (int i = 0; i < 4; ++i) image.addReading(1, {3, 5 + i, 14, 30, 125, 80, 72});
   image.addReading(2, {12, 25, 0, 5, 98, 60, 7});
@@ -211,12 +216,8 @@ TEST_F(MeterTest, StatusAndZoneExchangesArriveWhole) {
   ASSERT_EQ(meter.open(), true);
 
   ASSERT_EQ(meter.write({0x09}), com::S_OK);
-  std::vector<std::string> status;
-  for (int p = 0; p < 4; ++p) {
-    const auto packet = meter.read();
-    ASSERT_TRUE(packet) << formatHResult(meter.lastResult);
-    status.insert(status.end(), packet->begin(), packet->end());
-  }
+  const std::vector<std::string> status = meter.readTexts(4);
+  ASSERT_EQ(status.size(), 32u) << formatHResult(meter.lastResult);
   EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 8), hexTexts(metersim::kStartMarker));
   EXPECT_EQ(status[12], "01");  // zone 2 count
   EXPECT_EQ(status[13], "00");  // zone 3 count
@@ -232,7 +233,7 @@ TEST_F(MeterTest, StatusAndZoneExchangesArriveWhole) {
   EXPECT_EQ(sim.outputReports(), (std::vector<std::vector<uint8_t>>{{0x00, 0x09}, {0x00, 0x01}}));
 }
 
-TEST_F(MeterTest, AFreshOpenSeesNoReportsAnEarlierOneLeftUnread) {
+TEST_P(MeterTest, AFreshOpenSeesNoReportsAnEarlierOneLeftUnread) {
   metersim::MeterImage image(0);
   image.setCount(1, 42);
   sim.addMeter(image);
@@ -253,7 +254,7 @@ TEST_F(MeterTest, AFreshOpenSeesNoReportsAnEarlierOneLeftUnread) {
   EXPECT_EQ((*data)[7], "2A");  // status byte 15: zone 1 count
 }
 
-TEST_F(MeterTest, WriteTakesSenddataFromIndexZero) {
+TEST_P(MeterTest, WriteTakesSenddataFromIndexZero) {
   sim.addMeter();
   sim.start();
   Meter meter;
@@ -299,7 +300,7 @@ TEST_F(MeterTest, WriteTakesSenddataFromIndexZero) {
   EXPECT_EQ(sim.outputReports().size(), expectedReports);
 }
 
-TEST_F(MeterTest, TransfersWithoutAnOpenDeviceFailWithError9) {
+TEST_P(MeterTest, TransfersWithoutAnOpenDeviceFailWithError9) {
   sim.addMouse();
   sim.addMeter();
   sim.start();
@@ -330,7 +331,7 @@ TEST_F(MeterTest, TransfersWithoutAnOpenDeviceFailWithError9) {
   EXPECT_TRUE(sim.outputReports().empty());
 }
 
-TEST_F(MeterTest, ReleasingWithoutCloseAndReopeningLeakNothing) {
+TEST_P(MeterTest, ReleasingWithoutCloseAndReopeningLeakNothing) {
   sim.addKeyboard();
   sim.addMeter();
   sim.start();
@@ -344,9 +345,9 @@ TEST_F(MeterTest, ReleasingWithoutCloseAndReopeningLeakNothing) {
   EXPECT_EQ(openFileCount(), before);
 }
 
-TEST_F(MeterTest, ADeviceWhoseReportsCannotBeDescribedIsGivenBack) {
+TEST_P(MeterTest, ADeviceWhoseReportsCannotBeDescribedIsGivenBack) {
   // The meter's identity with a descriptor cut short inside a collection.
-  sim.addDevice({"meter", 0x1241, 0x0150, {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75}, Node::Pty});
+  sim.addDevice({"meter", 0x1241, 0x0150, {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75}, Node::Device});
   sim.start();
   const int before = openFileCount();
   Meter meter;
@@ -359,7 +360,7 @@ TEST_F(MeterTest, ADeviceWhoseReportsCannotBeDescribedIsGivenBack) {
   EXPECT_EQ(meter.close(), com::S_OK);
 }
 
-TEST_F(MeterTest, ASilentMeterFailsTheReadAfterFiveSeconds) {
+TEST_P(MeterTest, ASilentMeterFailsTheReadAfterFiveSeconds) {
   sim.addMeter();
   sim.injectFault({Fault::Silence, 1, 0x09});  // the start marker, then nothing
   sim.start();
@@ -375,7 +376,7 @@ TEST_F(MeterTest, ASilentMeterFailsTheReadAfterFiveSeconds) {
   EXPECT_LT(waited, std::chrono::milliseconds(7000));
 }
 
-TEST_F(MeterTest, AMeterPulledOutMidAnswerFailsTheNextRead) {
+TEST_P(MeterTest, AMeterPulledOutMidAnswerFailsTheNextRead) {
   sim.addMeter();
   sim.injectFault({Fault::Unplug, 3, 0x00});  // goes after the marker and two records
   sim.start();
@@ -395,7 +396,7 @@ TEST_F(MeterTest, AMeterPulledOutMidAnswerFailsTheNextRead) {
   EXPECT_EQ(later.open(), false);
 }
 
-TEST_F(MeterTest, AMeterPulledOutDuringTheWaitEndsItAtOnce) {
+TEST_P(MeterTest, AMeterPulledOutDuringTheWaitEndsItAtOnce) {
   sim.addMeter();
   sim.start();
   Meter meter;

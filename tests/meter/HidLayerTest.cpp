@@ -1,5 +1,7 @@
 // The HID layer on its own: report descriptors, the enumeration and detail
-// contract, and report reads on a stream that keeps no report boundaries.
+// contract, report reads on a stream that keeps no report boundaries, and
+// on nodes that give one report per read as hidraw does, with the HID
+// ioctls and the sysfs entries they fall back to.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "hid/Hid.h"
 #include "hid/ReportDescriptor.h"
 #include "metersim/MeterSimulator.h"
+#include "metersim/TransportTest.h"
 
 namespace {
 
@@ -84,8 +87,10 @@ TEST(ReportDescriptor, RefusesMalformedDescriptors) {
   }
 }
 
-class HidLayer : public ::testing::Test {
+class HidLayerOn : public ::testing::Test {
  protected:
+  explicit HidLayerOn(metersim::Transport transport) : sim(transport) {}
+
   std::vector<std::string> enumerate() {
     GUID guid;
     HidD_GetHidGuid(&guid);
@@ -108,14 +113,27 @@ class HidLayer : public ::testing::Test {
     return paths;
   }
 
-  HANDLE openMeter(int meter = 0) {
-    HANDLE h = CreateFileA(sim.devicePath(meter).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE openMeter(int meter = 0) { return openNode(sim.devicePath(meter)); }
+  HANDLE openNode(const std::string& path, DWORD access = GENERIC_READ | GENERIC_WRITE) {
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     return h;
   }
 
   metersim::MeterSimulator sim;
+};
+
+// Pseudo-terminals.
+class HidLayer : public HidLayerOn {
+ protected:
+  HidLayer() : HidLayerOn(metersim::Transport::Pty) {}
+};
+
+// FUSE nodes that behave as hidraw nodes.
+class HidrawNode : public HidLayerOn {
+ protected:
+  HidrawNode() : HidLayerOn(metersim::Transport::Fuse) {}
+  void SetUp() override { METERSIM_SKIP_UNLESS_AVAILABLE(sim); }
 };
 
 TEST_F(HidLayer, EnumeratesNodesInNumericOrder) {
@@ -243,14 +261,14 @@ TEST_F(HidLayer, ReadsOneWholeReportFromAStreamInFragments) {
   CloseHandle(h);
 }
 
+const std::vector<uint8_t> kNumberedDescriptor{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08,  //
+                                               0x85, 0x01, 0x95, 0x02, 0x81, 0x02,                    // ID 1: 2 bytes
+                                               0x85, 0x02, 0x95, 0x05, 0x81, 0x02, 0xC0};             // ID 2: 5 bytes
+
 TEST_F(HidLayer, ReadsNumberedReportsByTheirOwnLength) {
-  const std::vector<uint8_t> numbered{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08,  //
-                                      0x85, 0x01, 0x95, 0x02, 0x81, 0x02,                    // ID 1: 2 bytes
-                                      0x85, 0x02, 0x95, 0x05, 0x81, 0x02, 0xC0};             // ID 2: 5 bytes
-  const int device = sim.addDevice({"numbered", 0x1111, 0x2222, numbered, Node::Pty});
+  const int device = sim.addDevice({"numbered", 0x1111, 0x2222, kNumberedDescriptor, Node::Device});
   sim.start();
-  HANDLE h = CreateFileA((sim.devRoot() + "/hidraw" + std::to_string(device)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         3, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = openNode(sim.devRoot() + "/hidraw" + std::to_string(device));
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   sim.sendRawBytes(device, {2, 1, 2, 3, 4, 5, 1, 9, 8});
   uint8_t report[6] = {};
@@ -260,6 +278,119 @@ TEST_F(HidLayer, ReadsNumberedReportsByTheirOwnLength) {
   ASSERT_TRUE(ReadFile(h, report, sizeof report, &got, nullptr));
   EXPECT_EQ(std::vector<uint8_t>(report, report + 3), (std::vector<uint8_t>{1, 9, 8}));
   EXPECT_EQ(report[3], 0);  // the shorter report leaves the rest zero
+  CloseHandle(h);
+}
+
+TEST_F(HidrawNode, ReadsOneReportPerReadWithTheReportIdInFront) {
+  const int meter = sim.addMeter();
+  const int numbered = sim.addDevice({"numbered", 0x1111, 0x2222, kNumberedDescriptor, Node::Device});
+  sim.start();
+  HANDLE m = openMeter(meter), n = openNode(sim.devRoot() + "/hidraw" + std::to_string(numbered));
+  ASSERT_NE(m, INVALID_HANDLE_VALUE);
+  ASSERT_NE(n, INVALID_HANDLE_VALUE);
+
+  // An unnumbered report gets its ID 0 in front; one longer than the
+  // report length keeps its start only, and the next read is the next report.
+  sim.sendRawBytes(0, {1, 2, 3, 4, 5, 6, 7, 8});
+  sim.sendRawBytes(0, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
+  sim.sendRawBytes(0, {31, 32, 33, 34, 35, 36, 37, 38});
+  uint8_t report[9];
+  DWORD got = 0;
+  for (const std::vector<uint8_t>& expected : {std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                               std::vector<uint8_t>{0, 11, 12, 13, 14, 15, 16, 17, 18},
+                                               std::vector<uint8_t>{0, 31, 32, 33, 34, 35, 36, 37, 38}}) {
+    ASSERT_TRUE(ReadFile(m, report, sizeof report, &got, nullptr)) << GetLastError();
+    EXPECT_EQ(got, 9u);
+    EXPECT_EQ(std::vector<uint8_t>(report, report + 9), expected);
+  }
+
+  // Numbered reports come with their ID; a shorter one leaves the rest zero.
+  sim.sendRawBytes(numbered, {2, 1, 2, 3, 4, 5});
+  sim.sendRawBytes(numbered, {1, 9, 8});
+  uint8_t six[6];
+  ASSERT_TRUE(ReadFile(n, six, sizeof six, &got, nullptr));
+  EXPECT_EQ(std::vector<uint8_t>(six, six + 6), (std::vector<uint8_t>{2, 1, 2, 3, 4, 5}));
+  ASSERT_TRUE(ReadFile(n, six, sizeof six, &got, nullptr));
+  EXPECT_EQ(std::vector<uint8_t>(six, six + 6), (std::vector<uint8_t>{1, 9, 8, 0, 0, 0}));
+
+  const uint8_t command[2] = {0, 0x42};
+  EXPECT_TRUE(WriteFile(m, command, 2, &got, nullptr));
+  EXPECT_TRUE(sim.waitForOutputReports(1, meter));
+  EXPECT_EQ(sim.outputReports(meter), (std::vector<std::vector<uint8_t>>{{0x00, 0x42}}));
+  CloseHandle(m);
+  CloseHandle(n);
+}
+
+TEST_F(HidrawNode, LearnsIdentityAndReportLengthsFromItsIoctlsElseFromSysfs) {
+  const struct {
+    const char* name;
+    bool ioctls, uevent, descriptor;
+    DWORD access;
+    bool identified, described;
+  } cases[] = {
+      {"ioctls only", true, false, false, GENERIC_READ | GENERIC_WRITE, true, true},
+      {"sysfs only", false, true, true, GENERIC_READ | GENERIC_WRITE, true, true},
+      {"neither", false, false, false, GENERIC_READ | GENERIC_WRITE, false, false},
+      // A handle opened for no transfer cannot ask the node.
+      {"no access, sysfs", true, true, false, 0, true, false},
+      {"no access, no sysfs", true, false, false, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    metersim::DeviceDescription d{"meter", 0x1241, 0x0150, metersim::meterReportDescriptor(), Node::Device};
+    d.answersIoctls = c.ioctls;
+    d.ueventInSysfs = c.uevent;
+    d.descriptorInSysfs = c.descriptor;
+    sim.addDevice(d);
+  }
+  sim.start();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    HANDLE h = openNode(sim.devRoot() + "/hidraw" + std::to_string(i), c.access);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    HIDD_ATTRIBUTES attributes{};
+    EXPECT_EQ(HidD_GetAttributes(h, &attributes) != 0, c.identified);
+    if (c.identified) {
+      EXPECT_EQ(attributes.VendorID, 0x1241);
+      EXPECT_EQ(attributes.ProductID, 0x0150);
+    }
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    EXPECT_EQ(HidD_GetPreparsedData(h, &preparsed) != 0, c.described);
+    if (c.described) {
+      HIDP_CAPS caps{};
+      ASSERT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
+      EXPECT_EQ(caps.InputReportByteLength, 9);
+      EXPECT_EQ(caps.OutputReportByteLength, 2);
+      HidD_FreePreparsedData(preparsed);
+    }
+    CloseHandle(h);
+  }
+}
+
+TEST_F(HidrawNode, AReaderThatFallsBehindGetsTheOldestReportsAndLosesTheRest) {
+  const int meter = sim.addMeter();
+  sim.start();
+  HANDLE h = openMeter(meter);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<metersim::Packet> answer;
+  for (uint8_t k = 0; k < 100; ++k) answer.push_back({k, 0, 0, 0, 0, 0, 0, k});
+  sim.sendPackets(answer, meter, metersim::Pace::AtOnce);
+
+  uint8_t report[9];
+  DWORD got = 0;
+  for (size_t k = 0; k < metersim::kHidrawQueueLimit; ++k) {
+    ASSERT_TRUE(ReadFile(h, report, sizeof report, &got, nullptr)) << k;
+    EXPECT_EQ(report[1], k);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ReadFile(h, report, sizeof report, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+
+  // Once it has caught up, what comes next arrives again.
+  sim.sendPackets({{0xAA, 0, 0, 0, 0, 0, 0, 0}}, meter);
+  ASSERT_TRUE(ReadFile(h, report, sizeof report, &got, nullptr));
+  EXPECT_EQ(report[1], 0xAA);
   CloseHandle(h);
 }
 

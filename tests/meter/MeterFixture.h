@@ -1,6 +1,7 @@
 #pragma once
 // A test registry with the meter library in it, a simulated set of HID
-// devices, and short ways to call the library through _Cuffport.
+// devices on either transport, and short ways to call the library through
+// _Cuffport.
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include "cuffport/CuffportDiagnostics.h"
 #include "metersim/MeterSimulator.h"
 #include "metersim/TestRegistry.h"
+#include "metersim/TransportTest.h"
 
 namespace metertest {
 
@@ -72,6 +74,18 @@ class Meter {
     return com::textsOf(*result);
   }
 
+  // That many reads, their texts one after the other; it stops at the first
+  // that fails (lastResult tells why).
+  std::vector<std::string> readTexts(int reports) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < reports; ++r) {
+      const auto got = read();
+      if (!got) break;
+      texts.insert(texts.end(), got->begin(), got->end());
+    }
+    return texts;
+  }
+
   com::HRESULT write(std::vector<uint8_t> bytes) {
     com::ScopedSafeArray senddata(com::makeByteArray(bytes));
     com::SAFEARRAY* array = senddata.get();
@@ -126,10 +140,21 @@ inline std::vector<std::string> hexTexts(const metersim::Packet& p) {
   return out;
 }
 
-class MeterTest : public ::testing::Test {
+// A test registry and a simulator on the transport given, skipped where
+// the transport cannot run.
+class MeterTestBase : public ::testing::Test {
  protected:
+  explicit MeterTestBase(metersim::Transport transport) : sim(transport) {}
+  void SetUp() override { METERSIM_SKIP_UNLESS_AVAILABLE(sim); }
+
   metersim::TestRegistry registry;
   metersim::MeterSimulator sim;
+};
+
+// Runs on both transports (instantiated in CuffportTest.cpp).
+class MeterTest : public MeterTestBase, public ::testing::WithParamInterface<metersim::Transport> {
+ protected:
+  MeterTest() : MeterTestBase(GetParam()) {}
 };
 
 }  // namespace metertest

@@ -80,7 +80,7 @@ TEST(SimulatedImage, AFullZoneWrapsAroundAsARing) {
   EXPECT_EQ(exact.fullMask(), 1);
 }
 
-TEST_F(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
+TEST_P(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
   MeterImage image(2);
   image.addReading(1, {3, 5, 14, 30, 125, 80, 72});
   sim.addMeter(image);
@@ -112,7 +112,7 @@ TEST_F(MeterTest, FaultsStrikeTheAnswerTheyAreMeantFor) {
   EXPECT_EQ(sim.commands(), (std::vector<uint8_t>{0x09, 0x00, 0x00}));
 }
 
-TEST_F(MeterTest, SeveralMetersAnswerEachForItself) {
+TEST_P(MeterTest, SeveralMetersAnswerEachForItself) {
   MeterImage one(0), two(5);
   sim.addMeter(one);
   sim.addMeter(two);
@@ -120,12 +120,8 @@ TEST_F(MeterTest, SeveralMetersAnswerEachForItself) {
   Meter meter;
   ASSERT_EQ(meter.open(), true);
   ASSERT_EQ(meter.write({0x09}), com::S_OK);
-  std::vector<std::string> status;
-  for (int p = 0; p < 4; ++p) {
-    auto packet = meter.read();
-    ASSERT_TRUE(packet);
-    status.insert(status.end(), packet->begin(), packet->end());
-  }
+  const std::vector<std::string> status = meter.readTexts(4);
+  ASSERT_EQ(status.size(), 32u);
   EXPECT_EQ(status[22], "00");  // the first meter's memory type
   EXPECT_TRUE(sim.commands(1).empty());
 }

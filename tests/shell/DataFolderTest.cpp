@@ -34,8 +34,6 @@ constexpr const char* Part = "backup.mdb.part";
 
 bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
-std::string integrityCheck(const std::string& path) { return support::valueIn(path, "PRAGMA integrity_check"); }
-
 long readingsIn(const std::string& path) { return std::stol(support::valueIn(path, "SELECT count(*) FROM bloodpresure")); }
 
 // Every entry of a folder with its kind, size, time of change and bytes.
@@ -332,7 +330,7 @@ TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStart
     backupEnded();
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_FALSE(own.exists(Part));
-    EXPECT_EQ(integrityCheck(own.backup()), "ok");
+    EXPECT_EQ(support::integrityCheck(own.backup()), "ok");
     EXPECT_EQ(readingsIn(own.backup()), 500);
   }
 }

@@ -64,14 +64,6 @@ class Form3Test : public support::MainWindowTest {
     if (rows.empty()) return {};
     return {rows[0][0].toString(), rows[0][1].toString()};
   }
-  bool guardedEnabled() {
-    Form1& f = Form1::instance();
-    return f.EDIT1.Enabled() && f.del1.Enabled() && f.view1.Enabled() && f.print2.Enabled() && f.pc1.Enabled();
-  }
-  bool guardedDisabled() {
-    Form1& f = Form1::instance();
-    return !f.EDIT1.Enabled() && !f.del1.Enabled() && !f.view1.Enabled() && !f.print2.Enabled() && !f.pc1.Enabled();
-  }
   bool editorOpen() { return forms::exists<Form3>() && Form3::instance().Visible(); }
 };
 

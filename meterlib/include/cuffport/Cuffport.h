@@ -12,6 +12,13 @@
 // Every operation returns a result code and hands its value back through the
 // last parameter. A run-time error inside an operation comes back as the
 // failed result 0x800A0000 | number (com::errorNumberOf gives the number).
+//
+// A caller by name creates the class by its ProgID and calls the same
+// operations through IDispatch, as the type library Cuffkit 1.0 that the
+// library carries describes them:
+//
+//   com::LateBound meter = com::LateBound::create(cuffport::kProgId);
+//   meter.call("opendevice", {&vendor, &product}, &found);
 
 #include "com/Automation.h"
 #include "com/Guid.h"

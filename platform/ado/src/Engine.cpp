@@ -242,9 +242,11 @@ void SqliteConnection::rollbackTrans() {
 namespace {
 
 std::mutex registryMutex;
+// Never destroyed: a static of another file (a test's data folder) may let
+// the connections go from its own destructor at exit.
 std::map<std::string, std::shared_ptr<SqliteConnection>>& registry() {
-  static std::map<std::string, std::shared_ptr<SqliteConnection>> r;
-  return r;
+  static auto* r = new std::map<std::string, std::shared_ptr<SqliteConnection>>;
+  return *r;
 }
 
 }  // namespace

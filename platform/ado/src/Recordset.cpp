@@ -591,6 +591,99 @@ void Recordset::Impl::remove() {
   fire(false);
 }
 
+void Recordset::Impl::prepareBatch(long first, long last) {
+  if (mode != Mode::None) cancel();
+  if (!updatable)
+    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+  conn->finishPartialReads();
+  if (first < 1 || last < first || last > count())
+    com::raise(adErrInvalidArgument, "The rows lie outside the record set.");
+}
+
+void Recordset::Impl::eachRow(const std::string& sql, long first, long last,
+                              const std::function<void(detail::Statement&, long)>& bindRow) {
+  detail::Statement st(conn->db(), sql);
+  const int idMark = sqlite3_bind_parameter_count(st.get());
+  conn->beginTrans();
+  try {
+    for (long row = first; row <= last; ++row) {
+      sqlite3_reset(st.get());
+      bindRow(st, row);
+      st.bind(idMark, Variant(static_cast<long long>(ids[order[static_cast<size_t>(row - 1)]])));
+      st.runToEnd();
+    }
+    sqlite3_reset(st.get());
+    conn->commitTrans();
+  } catch (...) {
+    sqlite3_reset(st.get());
+    try {
+      conn->rollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void Recordset::Impl::storeValue(size_t at, const Variant& v) {
+  using T = Variant::Type;
+  switch (v.type()) {
+    case T::Empty:
+    case T::Null:
+      slots[at] = 0;
+      tags[at] = Null;
+      return;
+    case T::Bool:
+    case T::Integer: {
+      const int64_t n = v.type() == T::Bool ? (*v.boolIf() ? 1 : 0) : *v.integerIf();
+      std::memcpy(&slots[at], &n, sizeof n);
+      tags[at] = Integer;
+      return;
+    }
+    case T::Double: {
+      const double d = *v.doubleIf();
+      std::memcpy(&slots[at], &d, sizeof d);
+      tags[at] = Double;
+      return;
+    }
+    case T::Date:
+    case T::String: {
+      const std::string s = v.type() == T::Date ? detail::storedDateText(*v.dateIf()) : *v.stringIf();
+      slots[at] = (static_cast<uint64_t>(text.size()) << 32) | s.size();
+      tags[at] = columns[at % width].isDate || v.type() == T::Date ? DateText : Text;
+      text += s;
+      return;
+    }
+  }
+}
+
+void Recordset::Impl::removeRows(long first, long last) {
+  prepareBatch(first, last);
+  eachRow("DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?", first, last,
+          [](detail::Statement&, long) {});
+  order.erase(order.begin() + (first - 1), order.begin() + last);
+  pos = first - 1;
+  onDeleted = false;
+  fire(true);
+  fire(false);
+}
+
+void Recordset::Impl::updateRows(int column, long first, const std::vector<Variant>& values) {
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (values.empty()) return;
+  const long last = first + static_cast<long>(values.size()) - 1;
+  prepareBatch(first, last);
+  if (writeTarget(column) < 0)
+    notUpdatable("The field '" + columns[static_cast<size_t>(column)].name + "' cannot be written.");
+  const std::string target = sourceColumns[static_cast<size_t>(columns[static_cast<size_t>(column)].target)].first;
+  eachRow("UPDATE " + jet::quoteName(source) + " SET " + jet::quoteName(target) + " = ? WHERE " + identityName() + " = ?",
+          first, last, [&](detail::Statement& st, long row) { st.bind(1, values[static_cast<size_t>(row - first)]); });
+  for (long row = first; row <= last; ++row)
+    storeValue(static_cast<size_t>(order[static_cast<size_t>(row - 1)]) * width + static_cast<size_t>(column),
+               values[static_cast<size_t>(row - first)]);
+  fire(true);
+  fire(false);
+}
+
 void Recordset::Impl::fire(bool reset) {
   std::vector<Listener> fns;
   for (const auto& l : listeners)
@@ -741,6 +834,16 @@ bool Recordset::EditMode() const { return d_->mode != Impl::Mode::None; }
 void Recordset::Delete(int affect) {
   if (affect != adAffectCurrent) com::raise(adErrInvalidArgument, "Only the current row can be deleted.");
   d_->remove();
+}
+
+void Recordset::DeleteRows(long first, long last) { d_->removeRows(first, last); }
+
+void Recordset::UpdateRows(const std::string& field, long first, const std::vector<Variant>& values) {
+  const int column = d_->columnIndex(field);
+  if (column < 0)
+    com::raise(adErrItemNotFound,
+               "Item cannot be found in the collection corresponding to the requested name or ordinal: '" + field + "'.");
+  d_->updateRows(column, first, values);
 }
 
 Variant Recordset::cell(long row, int column) const { return d_->cellValue(d_->physical(row, column), column); }

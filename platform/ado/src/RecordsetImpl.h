@@ -4,6 +4,7 @@
 // write rows back to the single table or view the query reads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -107,6 +108,8 @@ struct Recordset::Impl final : detail::PartialRead {
   void update();
   void cancel();
   void remove();
+  void removeRows(long first, long last);
+  void updateRows(int column, long first, const std::vector<Variant>& values);
 
   void fire(bool reset);
 
@@ -121,6 +124,15 @@ struct Recordset::Impl final : detail::PartialRead {
   uint32_t appendRow(sqlite3_stmt* st);
   void overwriteRow(uint32_t phys, sqlite3_stmt* st);
   bool refetch(int64_t id, uint32_t* phys, bool append);
+  // Checks that the record set can write and that first..last are rows of
+  // it, once every row is fetched.
+  void prepareBatch(long first, long last);
+  // Runs sql once for each row first..last (positions), binding with
+  // bindRow(statement, position) and the row's identity after that, in a
+  // transaction of its own.
+  void eachRow(const std::string& sql, long first, long last,
+               const std::function<void(detail::Statement&, long)>& bindRow);
+  void storeValue(size_t at, const Variant& v);
   void loadSourceColumns();
   int writeTarget(int column);
   std::string identityName() const { return sourceIsView ? "\"_rowid\"" : "rowid"; }

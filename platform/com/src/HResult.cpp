@@ -17,6 +17,8 @@ const char* descriptionOf(long number) {
     case 68: return "Device unavailable";
     case 91: return "Object variable or With block variable not set";
     case CannotCreateObjectError: return "ActiveX component can't create object";
+    case NoSuchMethodError: return "Object doesn't support this property or method";
+    case WrongArgumentCountError: return "Wrong number of arguments or invalid property assignment";
     default: return "Automation error";
   }
 }
@@ -40,6 +42,13 @@ void raiseIfFailed(HRESULT hr) {
       raise(CannotCreateObjectError, descriptionOf(CannotCreateObjectError));
     case E_OUTOFMEMORY:
       raise(7, descriptionOf(7));
+    case DISP_E_TYPEMISMATCH:
+      raise(err::TypeMismatch, descriptionOf(err::TypeMismatch));
+    case DISP_E_UNKNOWNNAME:
+    case DISP_E_MEMBERNOTFOUND:
+      raise(NoSuchMethodError, descriptionOf(NoSuchMethodError));
+    case DISP_E_BADPARAMCOUNT:
+      raise(WrongArgumentCountError, descriptionOf(WrongArgumentCountError));
     default:
       raise(static_cast<long>(hr), descriptionOf(hr));
   }

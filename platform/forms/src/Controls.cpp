@@ -16,8 +16,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "Internal.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
 #include "forms/Form.h"
@@ -27,15 +29,9 @@ namespace forms {
 
 namespace {
 
-template <class W>
-W* as(QWidget* w, const std::string& name) {
-  auto* typed = qobject_cast<W*>(w);
-  if (!typed) com::raise(13, "Control " + name + " is not of the kind its window expects");
-  return typed;
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+using internal::as;
+using internal::q;
+using internal::s;
 
 // Runs a function for mouse presses on the watched widgets, before they
 // handle the presses themselves.
@@ -526,10 +522,15 @@ void DataGrid::attach() {
                      if (following_ || !source_ || !current.isValid()) return;
                      guarded([&] { source_->Recordset().setAbsolutePosition(current.row() + 1); });
                    });
+  if (ado::Adodc* designed = std::exchange(source_, nullptr)) bind(*designed);
 }
 
 void DataGrid::bind(ado::Adodc& source) {
-  widget();
+  if (!model_) {
+    // Not loaded yet: attach() completes the binding.
+    source_ = &source;
+    return;
+  }
   if (source_) {
     source_->Recordset().removeListener(resetToken_);
     source_->Recordset().removeListener(moveToken_);

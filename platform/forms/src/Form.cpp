@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -250,6 +253,42 @@ std::string Form::Caption() const {
 
 void Form::setCaption(const std::string& caption) {
   widget()->setWindowTitle(QString::fromStdString(caption));
+}
+
+Form::FrameMargins Form::frameMargins() {
+  QWidget* w = widget();
+  FrameMargins m;
+  const QRect outer = w->frameGeometry();
+  const QRect client = w->geometry();
+  // A system frame has a title bar: its top is deeper than its sides. (The
+  // offscreen platform reports a thin frame of equal sides and no bar.)
+  const int top = client.top() - outer.top();
+  const int bottom = outer.bottom() - client.bottom();
+  if (w->isVisible() && top > bottom) {
+    m.left = client.left() - outer.left();
+    m.top = top;
+    m.right = outer.right() - client.right();
+    m.bottom = bottom;
+    m.drawnBySystem = true;
+    return m;
+  }
+  QStyleOptionTitleBar bar;
+  bar.initFrom(w);
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  m.left = m.right = m.bottom = border;
+  m.top = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, w);
+  return m;
+}
+
+long Form::Width() {
+  const FrameMargins m = frameMargins();
+  return std::lround((widget()->width() + m.left + m.right) * Screen.TwipsPerPixelX());
+}
+
+long Form::Height() {
+  const FrameMargins m = frameMargins();
+  return std::lround((widget()->height() + m.top + m.bottom) * Screen.TwipsPerPixelY());
 }
 
 namespace detail {

@@ -1,9 +1,24 @@
 #pragma once
 // What the parts of the window layer share among themselves.
 
-class QWidget;
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "com/Err.h"
 
 namespace forms::internal {
+
+// The widget of a control as the kind its window expects.
+template <class W>
+W* as(QWidget* w, const std::string& name) {
+  auto* typed = qobject_cast<W*>(w);
+  if (!typed) com::raise(13, "Control " + name + " is not of the kind its window expects");
+  return typed;
+}
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string s(const QString& q) { return q.toStdString(); }
 
 // Guard bookkeeping: handlers running now (all levels), and the nesting of
 // guards within the current event-loop level (a modal box starts a new one).

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -135,6 +136,21 @@ void ScreenObject::setMousePointer(int pointer) {
     default: QApplication::setOverrideCursor(Qt::ArrowCursor); break;
   }
 }
+
+namespace {
+double twipsPerPixel(bool horizontal) {
+  constexpr double TwipsPerInch = 1440.0;
+  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                              ? QGuiApplication::primaryScreen()
+                              : nullptr;
+  if (!screen) return 15.0;
+  const double dpi = horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
+  return dpi > 0 ? TwipsPerInch / dpi : 15.0;
+}
+}  // namespace
+
+double ScreenObject::TwipsPerPixelX() const { return twipsPerPixel(true); }
+double ScreenObject::TwipsPerPixelY() const { return twipsPerPixel(false); }
 
 com::DateValue Now() {
   const QDateTime now = QDateTime::currentDateTime();

@@ -50,7 +50,10 @@ struct DeviceInfoSet {
 
 struct Device {
   int fd = -1;
-  bool hidraw = false;     // a real hidraw node: one read gives one whole report
+  // A terminal keeps no report boundaries (the test's stand-in for a
+  // device); on a hidraw node one read gives one whole report.
+  bool stream = false;
+  bool canAsk = false;      // open for transfer: the node answers the HID ioctls
   std::string sysfsDevice;  // <sysfs>/class/hidraw/hidrawN/device
   bool layoutRead = false;
   std::optional<ReportLayout> layout;
@@ -141,10 +144,11 @@ DWORD errorFromErrno(int e) {
   }
 }
 
+// The handle's own answer describes exactly the device it has open; the
+// sysfs entry of the node's name serves handles that cannot ask and nodes
+// that do not answer.
 std::optional<std::vector<uint8_t>> reportDescriptorOf(const Device& d) {
-  if (auto text = readText(d.sysfsDevice + "/report_descriptor"))
-    return std::vector<uint8_t>(text->begin(), text->end());
-  if (d.hidraw) {
+  if (d.canAsk) {
     int size = 0;
     if (::ioctl(d.fd, HIDIOCGRDESCSIZE, &size) == 0 && size > 0 && size <= HID_MAX_DESCRIPTOR_SIZE) {
       hidraw_report_descriptor desc{};
@@ -152,6 +156,8 @@ std::optional<std::vector<uint8_t>> reportDescriptorOf(const Device& d) {
       if (::ioctl(d.fd, HIDIOCGRDESC, &desc) == 0) return std::vector<uint8_t>(desc.value, desc.value + size);
     }
   }
+  if (auto text = readText(d.sysfsDevice + "/report_descriptor"))
+    return std::vector<uint8_t>(text->begin(), text->end());
   return std::nullopt;
 }
 
@@ -303,11 +309,11 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, v
   auto* d = new Device;
   d->fd = fd;
   d->sysfsDevice = sysfsRoot() + "/class/hidraw/" + baseName(fileName) + "/device";
-  hidraw_devinfo info{};
-  d->hidraw = mode != O_PATH && ::ioctl(fd, HIDIOCGRAWINFO, &info) == 0;
-  // A new hidraw handle starts with an empty report queue; a node that is a
-  // terminal stream drops what an earlier reader left unread to match.
-  if (!d->hidraw && mode != O_PATH && ::isatty(fd)) ::tcflush(fd, TCIFLUSH);
+  d->stream = mode != O_PATH && ::isatty(fd);
+  d->canAsk = mode != O_PATH && !d->stream;
+  // A new hidraw handle starts with an empty report queue; a terminal drops
+  // what an earlier reader left unread to match.
+  if (d->stream) ::tcflush(fd, TCIFLUSH);
   liveDevices().add(d);
   lastError = ERROR_SUCCESS;
   return d;
@@ -329,17 +335,19 @@ BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
   if (!attributes) return fail(ERROR_INVALID_PARAMETER, BOOLEAN{0});
   unsigned bus = 0, vendor = 0, product = 0;
   bool found = false;
-  if (auto uevent = readText(d->sysfsDevice + "/uevent")) {
-    const size_t at = uevent->find("HID_ID=");
-    found = at != std::string::npos && (at == 0 || (*uevent)[at - 1] == '\n') &&
-            std::sscanf(uevent->c_str() + at + 7, "%x:%x:%x", &bus, &vendor, &product) == 3;
-  }
-  if (!found && d->hidraw) {
+  if (d->canAsk) {
     hidraw_devinfo info{};
     if (::ioctl(d->fd, HIDIOCGRAWINFO, &info) == 0) {
       vendor = static_cast<uint16_t>(info.vendor);
       product = static_cast<uint16_t>(info.product);
       found = true;
+    }
+  }
+  if (!found) {
+    if (auto uevent = readText(d->sysfsDevice + "/uevent")) {
+      const size_t at = uevent->find("HID_ID=");
+      found = at != std::string::npos && (at == 0 || (*uevent)[at - 1] == '\n') &&
+              std::sscanf(uevent->c_str() + at + 7, "%x:%x:%x", &bus, &vendor, &product) == 3;
     }
   }
   if (!found) return fail(ERROR_GEN_FAILURE, BOOLEAN{0});
@@ -405,7 +413,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
   if (bytesToRead < reportLength) return fail(ERROR_INVALID_USER_BUFFER, FALSE);
 
   std::memset(out, 0, reportLength);
-  if (d->hidraw) {
+  if (!d->stream) {
     // Unnumbered reports arrive without their ID byte: read behind byte 0.
     uint8_t* into = layout->numbered ? out : out + 1;
     const size_t capacity = layout->numbered ? reportLength : reportLength - 1;

@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -61,14 +62,19 @@ std::string ChildResult::report(const std::string& key) const {
   return it == reports.end() || it->second.empty() ? std::string() : it->second.front();
 }
 
-ChildResult runChild(const std::string& role, const std::string& dataFolder) {
+namespace {
+
+// Runs this binary again with roleVariable=role and AppData=dataFolder, its
+// standard output into output (when given); gives its wait status.
+int runSelf(const std::string& roleVariable, const std::string& role, const std::string& dataFolder,
+            std::string* output) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.rfind(std::string(RoleVariable) + "=", 0) == 0 || entry.rfind("AppData=", 0) == 0) continue;
+    if (entry.rfind(roleVariable + "=", 0) == 0 || entry.rfind("AppData=", 0) == 0) continue;
     env.push_back(entry);
   }
-  env.push_back(std::string(RoleVariable) + "=" + role);
+  env.push_back(roleVariable + "=" + role);
   env.push_back("AppData=" + dataFolder);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -76,25 +82,35 @@ ChildResult runChild(const std::string& role, const std::string& dataFolder) {
   std::string self = "/proc/self/exe";
   char* argv[] = {self.data(), nullptr};
 
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+  int out[2] = {-1, -1};
+  if (output && ::pipe2(out, O_CLOEXEC) != 0) fail("pipe");
   std::cout.flush();
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
+    if (output) ::dup2(out[1], STDOUT_FILENO);
     ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(127);
   }
-  ::close(out[1]);
+  if (output) {
+    ::close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) output->append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+ChildResult runChild(const std::string& role, const std::string& dataFolder) {
   std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-  ::close(out[0]);
   ChildResult result;
-  ::waitpid(pid, &result.status, 0);
+  result.status = runSelf(RoleVariable, role, dataFolder, &text);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
@@ -104,6 +120,23 @@ ChildResult runChild(const std::string& role, const std::string& dataFolder) {
     result.reports[line.substr(0, eq)].push_back(value);
   }
   return result;
+}
+
+int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder) {
+  return runSelf(roleVariable, role, dataFolder, nullptr);
+}
+
+std::string integrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string answer = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      answer = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return answer;
 }
 
 void childReport(const std::string& key, const std::string& value) {

@@ -128,6 +128,17 @@ class Recordset {
   // read as Null and writing them or taking its Bookmark raises 3021.
   void Delete(int affect = adAffectCurrent);
 
+  // Writes to a long run of rows at once, each one prepared statement run
+  // row by row inside a transaction of its own (a savepoint within the
+  // caller's), so the run is written whole or not at all. Positions are
+  // 1-based, as AbsolutePosition counts them; a pending edit is dropped.
+  // DeleteRows deletes the rows at first..last from the source and from the
+  // record set; the row after them becomes current (EOF when none).
+  void DeleteRows(long first, long last);
+  // UpdateRows writes values[i] into the field of the row at position
+  // first + i; the record set then holds the values as given.
+  void UpdateRows(const std::string& field, long first, const std::vector<Variant>& values);
+
   // Cell access for grids and plain-data code (0-based row and column).
   // cellText is the display text: dates as "mm/dd/yyyy", Null as "".
   Variant cell(long row, int column) const;

@@ -27,6 +27,8 @@ enum : VARTYPE {
   VT_BOOL = 11,
   VT_VARIANT = 12,
   VT_UI1 = 17,
+  VT_VOID = 24,
+  VT_HRESULT = 25,
   VT_ARRAY = 0x2000,
   VT_BYREF = 0x4000,
   VT_TYPEMASK = 0x0FFF,

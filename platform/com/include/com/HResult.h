@@ -30,10 +30,20 @@ constexpr HRESULT SELFREG_E_CLASS = hresult(0x80040201);
 constexpr HRESULT CO_E_CLASSSTRING = hresult(0x800401F3);
 constexpr HRESULT CO_E_DLLNOTFOUND = hresult(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = hresult(0x800401F9);
-constexpr HRESULT DISP_E_BADVARTYPE = hresult(0x80020008);
-constexpr HRESULT DISP_E_ARRAYISLOCKED = hresult(0x8002000D);
-constexpr HRESULT DISP_E_BADINDEX = hresult(0x8002000B);
+constexpr HRESULT DISP_E_UNKNOWNINTERFACE = hresult(0x80020001);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = hresult(0x80020003);
 constexpr HRESULT DISP_E_TYPEMISMATCH = hresult(0x80020005);
+constexpr HRESULT DISP_E_UNKNOWNNAME = hresult(0x80020006);
+constexpr HRESULT DISP_E_NONAMEDARGS = hresult(0x80020007);
+constexpr HRESULT DISP_E_BADVARTYPE = hresult(0x80020008);
+constexpr HRESULT DISP_E_EXCEPTION = hresult(0x80020009);
+constexpr HRESULT DISP_E_BADINDEX = hresult(0x8002000B);
+constexpr HRESULT DISP_E_ARRAYISLOCKED = hresult(0x8002000D);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = hresult(0x8002000E);
+constexpr HRESULT TYPE_E_INVDATAREAD = hresult(0x80028018);
+constexpr HRESULT TYPE_E_LIBNOTREGISTERED = hresult(0x8002801D);
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = hresult(0x8002802B);
+constexpr HRESULT TYPE_E_CANTLOADLIBRARY = hresult(0x80029C4A);
 
 constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool failed(HRESULT hr) { return hr < 0; }
@@ -50,6 +60,10 @@ constexpr std::optional<long> errorNumberOf(HRESULT hr) {
 
 // The run-time error a class that cannot be created raises in the caller.
 constexpr long CannotCreateObjectError = 429;
+// What a late-bound call raises when the object has no such method, or the
+// method was given the wrong number of arguments.
+constexpr long NoSuchMethodError = 438;
+constexpr long WrongArgumentCountError = 450;
 
 // "0x800A0009", for logs and test output.
 std::string formatHResult(HRESULT hr);

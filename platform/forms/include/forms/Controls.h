@@ -200,6 +200,8 @@ class DataGrid : public Control {
   using Control::Control;
   ~DataGrid() override;
   // The data control must outlive the grid (declare it before the controls).
+  // A grid bound before its window loads takes the data control when the
+  // window loads, as one given its data source in the layout does.
   void bind(ado::Adodc& source);
   struct Model;
 

@@ -35,6 +35,22 @@ class Form {
   std::string Caption() const;
   void setCaption(const std::string& caption);
 
+  // The outer size in twips, frame and title bar included (see
+  // FrameMargins).
+  long Width();
+  long Height();
+
+  // The frame around the window's client area, in pixels. Where the window
+  // system draws a frame with a title bar, that frame; where it draws none
+  // (no window manager, or a platform without a screen), the frame and
+  // title bar the style draws for a window, so that a window has the same
+  // outer size and picture everywhere.
+  struct FrameMargins {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool drawnBySystem = false;
+  };
+  FrameMargins frameMargins();
+
   // Creates the window and runs Form_Load, once; touching a control of a
   // window that is not loaded loads it the same way.
   void load();

@@ -1,5 +1,6 @@
 #pragma once
 // Everything a window class uses of the platform.
+#include "forms/ComboBox.h"
 #include "forms/ControlArray.h"
 #include "forms/Controls.h"
 #include "forms/Form.h"

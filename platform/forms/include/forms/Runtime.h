@@ -15,7 +15,7 @@ namespace forms {
 // Styles: buttons (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel,
 // 4 Yes/No, 5 Retry/Cancel) plus an icon (16 critical, 32 question,
 // 48 exclamation, 64 information).
-constexpr int vbOKOnly = 0, vbOKCancel = 1, vbYesNo = 4, vbExclamation = 48;
+constexpr int vbOKOnly = 0, vbOKCancel = 1, vbYesNo = 4, vbQuestion = 32, vbExclamation = 48;
 // Answers.
 constexpr int vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7;
 
@@ -43,6 +43,10 @@ class ScreenObject {
   // 11 shows the hourglass over every window of the program; 0 gives the
   // windows their own pointers back.
   void setMousePointer(int pointer);
+  // Twips (1/1440 inch) per pixel of the screen, from its logical
+  // resolution: 15 at 96 dots per inch.
+  double TwipsPerPixelX() const;
+  double TwipsPerPixelY() const;
 };
 extern ScreenObject Screen;
 

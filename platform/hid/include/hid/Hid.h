@@ -8,7 +8,9 @@
 //
 // Reports carry the report ID in byte 0 as the Windows calls expect: a
 // device without numbered reports reads with a 0 put in front, and writes
-// with byte 0 (the ID, 0) passed on as hidraw expects it.
+// with byte 0 (the ID, 0) passed on as hidraw expects it. A node reads one
+// report per read, as hidraw gives them, unless it is a terminal, whose
+// byte stream is cut into reports by their lengths.
 
 #include <cstddef>
 #include <cstdint>
@@ -139,9 +141,11 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, v
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL CloseHandle(HANDLE handle);
 
-// Vendor and product from the device's uevent (HID_ID) or HIDIOCGRAWINFO.
+// Vendor and product from HIDIOCGRAWINFO, else from the device's sysfs
+// uevent (HID_ID): a handle opened without access cannot ask.
 BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes);
-// From the device's report descriptor; fails when it cannot be read or parsed.
+// From the device's report descriptor (HIDIOCGRDESCSIZE and HIDIOCGRDESC,
+// else its sysfs report_descriptor); fails when it cannot be read or parsed.
 BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData);
 BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA preparsedData);
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsedData, HIDP_CAPS* capabilities);

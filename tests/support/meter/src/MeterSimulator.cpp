@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "HidrawNodes.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +52,40 @@ std::string hex4(uint16_t v) {
 const char* kSysfsVariable = "TENSIWIN_SYSFS_ROOT";
 const char* kDevVariable = "TENSIWIN_DEV_ROOT";
 
+fs::path temporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// A process that has ended, even if nobody has reaped it yet, holds
+// nothing any more.
+bool processGone(long pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');  // the state follows the name in brackets
+  return name != std::string::npos && name + 2 < line.size() && (line[name + 2] == 'Z' || line[name + 2] == 'X');
+}
+
+// Folders of simulators whose process is gone (killed before it could clean
+// up): their FUSE mount, if one is left, and the folder go.
+void sweepStaleFolders() {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(temporaryFolder(), ec)) {
+    if (e.path().filename().string().rfind("metersim-", 0) != 0) continue;
+    std::ifstream owner(e.path() / "owner");
+    long pid = 0;
+    if (!(owner >> pid) || pid <= 0 || !processGone(pid)) continue;
+    ::umount2((e.path() / "fuse").c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove_all(e.path(), ignored);
+  }
+}
+
 }  // namespace
+
+const char* transportName(Transport transport) { return transport == Transport::Fuse ? "Fuse" : "Pty"; }
 
 std::vector<uint8_t> meterReportDescriptor() {
   return {
@@ -101,10 +138,15 @@ struct SimDevice {
   DeviceDescription description;
   int hidraw = 0;
   fs::path node, sysfsDir;
-  int master = -1, slave = -1;
+  int master = -1, slave = -1;  // the pseudo-terminal, for that transport
+  bool fuse = false;            // a FUSE node
   int meter = -1;  // the meter's own number, -1 for other devices
   MeterImage image;
-  std::deque<uint8_t> pending;
+  // What the device has yet to send: reports, or chunks of a terminal's
+  // stream, of which the first may be partly written.
+  std::deque<std::vector<uint8_t>> pending;
+  size_t pendingWritten = 0;
+  bool flood = false;  // what is pending goes at once
   std::vector<uint8_t> partial;
   std::vector<std::vector<uint8_t>> reports;
   std::deque<FaultPlan> faults;
@@ -114,7 +156,10 @@ struct SimDevice {
 };
 
 struct MeterSimulator::State {
+  Transport transport = Transport::Pty;
   fs::path root;
+  std::unique_ptr<HidrawNodes> nodes;  // the FUSE transport's
+  std::optional<std::string> unavailable;
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::vector<std::unique_ptr<SimDevice>> devices;
@@ -136,16 +181,55 @@ struct MeterSimulator::State {
     [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
   }
 
-  static void pullOut(SimDevice& d) {
+  void pullOut(SimDevice& d) {
     if (d.master >= 0) ::close(d.master);
     if (d.slave >= 0) ::close(d.slave);
     d.master = d.slave = -1;
+    if (d.fuse) nodes->disconnect(d.hidraw);
     std::error_code ec;
     fs::remove(d.node, ec);
     fs::remove_all(d.sysfsDir, ec);
     d.pending.clear();
+    d.pendingWritten = 0;
     d.unplugWhenDrained = false;
     d.unplugged = true;
+  }
+
+  // Hands a FUSE node's readers what the device has to send, as fast as
+  // the slowest takes it (or all of it at once in a flood), and pulls the
+  // device out once they have read what it sent before going.
+  void pump(SimDevice& d) {
+    if (!d.fuse || d.unplugged) return;
+    while (!d.pending.empty() && (d.flood || nodes->room(d.hidraw) > 0)) {
+      nodes->send(d.hidraw, std::move(d.pending.front()));
+      d.pending.pop_front();
+    }
+    if (d.pending.empty()) d.flood = false;
+    if (d.unplugWhenDrained && d.pending.empty() && nodes->drained(d.hidraw)) pullOut(d);
+  }
+
+  // Sends what the device has pending: pump() for a FUSE node, the
+  // terminal's thread for a pseudo-terminal.
+  void deliver(SimDevice& d) {
+    if (d.fuse) pump(d);
+    else poke();
+  }
+
+  // A FUSE node's output report, one per write.
+  void onOutputReport(int hidraw, std::vector<uint8_t> report) {
+    std::lock_guard lock(mutex);
+    SimDevice& d = *devices.at(static_cast<size_t>(hidraw));
+    if (d.meter < 0) return;  // nobody answers for other devices
+    d.reports.push_back(report);
+    if (report.size() >= 2) answer(d, report[1]);
+    pump(d);
+    changed.notify_all();
+  }
+
+  void onReportTaken(int hidraw) {
+    std::lock_guard lock(mutex);
+    pump(*devices.at(static_cast<size_t>(hidraw)));
+    changed.notify_all();
   }
 
   void answer(SimDevice& d, uint8_t command) {
@@ -185,11 +269,15 @@ struct MeterSimulator::State {
         case Fault::Garbage:
           if (at < packets.size()) packets[at] = Packet{0x13, 0x37, 0xC0, 0xDE, 0x5A, 0xFA, 0x00, 0x7F};
           break;
+        case Fault::Flood:
+          d.flood = true;
+          break;
       }
     }
     // A new command ends whatever the meter had left to send.
     d.pending.clear();
-    for (const Packet& p : packets) d.pending.insert(d.pending.end(), p.begin(), p.end());
+    d.pendingWritten = 0;
+    for (const Packet& p : packets) d.pending.emplace_back(p.begin(), p.end());
   }
 
   void receive(SimDevice& d) {
@@ -209,14 +297,30 @@ struct MeterSimulator::State {
     }
   }
 
+  // Writes what is pending to the terminal as far as it takes it.
   static void send(SimDevice& d) {
     while (!d.pending.empty()) {
       uint8_t buf[512];
       size_t n = 0;
-      for (auto it = d.pending.begin(); it != d.pending.end() && n < sizeof buf; ++it) buf[n++] = *it;
+      size_t skip = d.pendingWritten;
+      for (const auto& chunk : d.pending) {
+        for (size_t i = skip; i < chunk.size() && n < sizeof buf; ++i) buf[n++] = chunk[i];
+        skip = 0;
+        if (n == sizeof buf) break;
+      }
       const ssize_t w = ::write(d.master, buf, n);
       if (w <= 0) break;
-      d.pending.erase(d.pending.begin(), d.pending.begin() + w);
+      size_t written = static_cast<size_t>(w);
+      while (written > 0) {
+        const size_t left = d.pending.front().size() - d.pendingWritten;
+        if (written < left) {
+          d.pendingWritten += written;
+          break;
+        }
+        written -= left;
+        d.pending.pop_front();
+        d.pendingWritten = 0;
+      }
       d.lastWrite = Clock::now();
     }
   }
@@ -260,18 +364,36 @@ struct MeterSimulator::State {
   }
 };
 
-MeterSimulator::MeterSimulator() : state_(std::make_unique<State>()) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/metersim-XXXXXX";
+MeterSimulator::MeterSimulator(Transport transport) : state_(std::make_unique<State>()) {
+  static std::once_flag swept;
+  std::call_once(swept, sweepStaleFolders);
+  state_->transport = transport;
+  std::string pattern = (temporaryFolder() / "metersim-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) systemError("mkdtemp");
   state_->root = pattern;
+  writeFile(state_->root / "owner", std::to_string(::getpid()) + "\n");
   fs::create_directories(state_->root / "sys/class/hidraw");
   fs::create_directories(state_->root / "dev");
   if (::pipe2(state_->wake, O_NONBLOCK | O_CLOEXEC) != 0) systemError("pipe2");
+  if (transport == Transport::Fuse) {
+    fs::create_directories(state_->root / "fuse");
+    State* s = state_.get();
+    try {
+      state_->nodes = std::make_unique<HidrawNodes>(
+          (state_->root / "fuse").string(),
+          [s](int hidraw, std::vector<uint8_t> report) { s->onOutputReport(hidraw, std::move(report)); },
+          [s](int hidraw) { s->onReportTaken(hidraw); });
+    } catch (const std::exception& e) {
+      state_->unavailable = std::string("FUSE nodes unavailable: ") + e.what();
+    }
+  }
 }
 
 MeterSimulator::~MeterSimulator() {
   stop();
+  // Unmounted first, and without the lock: the serving thread may be
+  // waiting for it.
+  state_->nodes.reset();
   for (auto& d : state_->devices) {
     if (d->master >= 0) ::close(d->master);
     if (d->slave >= 0) ::close(d->slave);
@@ -281,6 +403,40 @@ MeterSimulator::~MeterSimulator() {
   std::error_code ec;
   fs::remove_all(state_->root, ec);
 }
+
+Transport MeterSimulator::transport() const { return state_->transport; }
+
+std::optional<std::string> MeterSimulator::unavailable() const { return state_->unavailable; }
+
+namespace {
+
+// A pseudo-terminal in raw mode as the device's node.
+void openTerminal(SimDevice& d) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) systemError("posix_openpt");
+  char slaveName[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+    ::close(master);
+    systemError("pseudo-terminal");
+  }
+  // Keeping the slave open keeps the master readable between the
+  // library's opens, and lets the simulator see what is still unread.
+  const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    ::close(master);
+    systemError("open pseudo-terminal");
+  }
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  d.master = master;
+  d.slave = slave;
+  fs::create_symlink(slaveName, d.node);
+}
+
+}  // namespace
 
 int MeterSimulator::addDevice(const DeviceDescription& device) {
   std::lock_guard lock(state_->mutex);
@@ -292,11 +448,13 @@ int MeterSimulator::addDevice(const DeviceDescription& device) {
   d->sysfsDir = state_->root / "sys/class/hidraw" / name;
 
   fs::create_directories(d->sysfsDir / "device");
-  writeFile(d->sysfsDir / "device/uevent", "DRIVER=hid-generic\nHID_ID=0003:" + hex4(device.vendorId) + ":" +
-                                               hex4(device.productId) + "\nHID_NAME=" + device.name +
-                                               "\nHID_PHYS=usb-sim-" + std::to_string(d->hidraw) + "/input0\n");
-  writeFile(d->sysfsDir / "device/report_descriptor",
-            std::string(device.reportDescriptor.begin(), device.reportDescriptor.end()));
+  if (device.ueventInSysfs)
+    writeFile(d->sysfsDir / "device/uevent", "DRIVER=hid-generic\nHID_ID=0003:" + hex4(device.vendorId) + ":" +
+                                                 hex4(device.productId) + "\nHID_NAME=" + device.name +
+                                                 "\nHID_PHYS=usb-sim-" + std::to_string(d->hidraw) + "/input0\n");
+  if (device.descriptorInSysfs)
+    writeFile(d->sysfsDir / "device/report_descriptor",
+              std::string(device.reportDescriptor.begin(), device.reportDescriptor.end()));
   writeFile(d->sysfsDir / "dev", "241:" + std::to_string(d->hidraw) + "\n");
 
   switch (device.node) {
@@ -306,31 +464,17 @@ int MeterSimulator::addDevice(const DeviceDescription& device) {
     case Node::Dangling:
       fs::create_symlink(state_->root / "unplugged" / name, d->node);
       break;
-    case Node::Pty: {
-      const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (master < 0) systemError("posix_openpt");
-      char slaveName[128];
-      if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
-        ::close(master);
-        systemError("pseudo-terminal");
+    case Node::Device:
+      if (state_->transport == Transport::Pty) {
+        openTerminal(*d);
+        break;
       }
-      // Keeping the slave open keeps the master readable between the
-      // library's opens, and lets the simulator see what is still unread.
-      const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (slave < 0) {
-        ::close(master);
-        systemError("open pseudo-terminal");
-      }
-      termios raw{};
-      ::tcgetattr(slave, &raw);
-      ::cfmakeraw(&raw);
-      ::tcsetattr(slave, TCSANOW, &raw);
-      ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-      d->master = master;
-      d->slave = slave;
-      fs::create_symlink(slaveName, d->node);
+      if (!state_->nodes) throw std::runtime_error(*state_->unavailable);
+      d->fuse = true;
+      fs::create_symlink(state_->nodes->add(d->hidraw, {device.vendorId, device.productId, device.reportDescriptor,
+                                                        device.answersIoctls}),
+                         d->node);
       break;
-    }
   }
   const int number = d->hidraw;
   state_->devices.push_back(std::move(d));
@@ -342,10 +486,13 @@ int MeterSimulator::addKeyboard(Node node) {
   return addDevice({"Simulated keyboard", 0x046D, 0xC31C, keyboardReportDescriptor(), node});
 }
 
-int MeterSimulator::addMouse() { return addDevice({"Simulated mouse", 0x046D, 0xC077, mouseReportDescriptor(), Node::Pty}); }
+int MeterSimulator::addMouse() {
+  return addDevice({"Simulated mouse", 0x046D, 0xC077, mouseReportDescriptor(), Node::Device});
+}
 
 int MeterSimulator::addMeter(const MeterImage& image, uint16_t vendorId, uint16_t productId) {
-  const int hidraw = addDevice({"Simulated blood-pressure meter", vendorId, productId, meterReportDescriptor(), Node::Pty});
+  const int hidraw =
+      addDevice({"Simulated blood-pressure meter", vendorId, productId, meterReportDescriptor(), Node::Device});
   std::lock_guard lock(state_->mutex);
   SimDevice& d = *state_->devices[static_cast<size_t>(hidraw)];
   d.image = image;
@@ -417,24 +564,25 @@ void MeterSimulator::injectFault(const FaultPlan& fault, int meter) {
   state_->meter(meter).faults.push_back(fault);
 }
 
-void MeterSimulator::sendPackets(const std::vector<Packet>& packets, int meter) {
+void MeterSimulator::sendPackets(const std::vector<Packet>& packets, int meter, Pace pace) {
   std::lock_guard lock(state_->mutex);
   SimDevice& d = state_->meter(meter);
-  for (const Packet& p : packets) d.pending.insert(d.pending.end(), p.begin(), p.end());
-  state_->poke();
+  if (pace == Pace::AtOnce) d.flood = true;
+  for (const Packet& p : packets) d.pending.emplace_back(p.begin(), p.end());
+  state_->deliver(d);
 }
 
 void MeterSimulator::sendRawBytes(int hidraw, const std::vector<uint8_t>& bytes) {
   std::lock_guard lock(state_->mutex);
   if (hidraw < 0 || static_cast<size_t>(hidraw) >= state_->devices.size()) throw std::out_of_range("no such device");
   SimDevice& d = *state_->devices[static_cast<size_t>(hidraw)];
-  d.pending.insert(d.pending.end(), bytes.begin(), bytes.end());
-  state_->poke();
+  d.pending.push_back(bytes);
+  state_->deliver(d);
 }
 
 void MeterSimulator::unplug(int meter) {
   std::lock_guard lock(state_->mutex);
-  State::pullOut(state_->meter(meter));
+  state_->pullOut(state_->meter(meter));
   state_->poke();
 }
 

@@ -36,6 +36,16 @@ struct ChildResult {
 // waits for it to end.
 ChildResult runChild(const std::string& role, const std::string& dataFolder);
 
+// For a binary whose main plays the child itself: runs it again with the
+// environment variable roleVariable set to role and AppData to dataFolder;
+// waits for it and gives its wait status.
+int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder);
+
+// The first answer of PRAGMA integrity_check on a database file, through a
+// connection of its own that may write (it rolls back what a killed process
+// left unfinished): "ok" when the file is sound.
+std::string integrityCheck(const std::string& path);
+
 // In a child: the application object that its windows need (made after any
 // mounts of its own).
 class ChildApplication {

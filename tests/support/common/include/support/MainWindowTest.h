@@ -46,6 +46,17 @@ class MainWindowTest : public testing::Test {
   // Runs an action as a user's event does, inside the handler guard.
   static void user(const std::function<void()>& action) { forms::guarded(action); }
 
+  // Whether the main window's five guarded buttons are all enabled, or all
+  // disabled (as while a window they guard is open).
+  static bool guardedEnabled() {
+    Form1& f = Form1::instance();
+    return f.EDIT1.Enabled() && f.del1.Enabled() && f.view1.Enabled() && f.print2.Enabled() && f.pc1.Enabled();
+  }
+  static bool guardedDisabled() {
+    Form1& f = Form1::instance();
+    return !f.EDIT1.Enabled() && !f.del1.Enabled() && !f.view1.Enabled() && !f.print2.Enabled() && !f.pc1.Enabled();
+  }
+
   // Lets the backup of the start end and its outcome reach the window.
   static void backupEnded() {
     database::waitForBackup();

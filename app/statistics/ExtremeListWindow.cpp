@@ -1,0 +1,22 @@
+#include "statistics/ExtremeListWindow.h"
+
+#include "i18n/WModule.h"
+
+ExtremeListWindow::ExtremeListWindow(std::string uiResource, std::int32_t exitCaptionId)
+    : Form(std::move(uiResource)), exitCaptionId_(exitCaptionId) {
+  // The grid's data source is part of the window's design: it takes it
+  // when the window loads.
+  DataGrid1.bind(Adodc1);
+  EXIT1.onClick([this] { EXIT1_Click(); });
+}
+
+void ExtremeListWindow::resetText() { EXIT1.setCaption(WModule::LoadWResString(exitCaptionId_)); }
+
+void ExtremeListWindow::Form_Load() { resetText(); }
+
+void ExtremeListWindow::EXIT1_Click() { Unload(); }
+
+Form4::Form4() : ExtremeListWindow(":/ui/Form4.ui", 310) {}
+Form6::Form6() : ExtremeListWindow(":/ui/Form6.ui", 330) {}
+Form7::Form7() : ExtremeListWindow(":/ui/Form7.ui", 340) {}
+Form8::Form8() : ExtremeListWindow(":/ui/Form8.ui", 350) {}

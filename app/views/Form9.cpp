@@ -1,0 +1,307 @@
+#include "views/Form9.h"
+
+#include <cmath>
+
+#include "i18n/WModule.h"
+#include "shell/Form1.h"
+#include "views/Positions.h"
+
+using com::Variant;
+using WModule::LoadWResString;
+
+namespace {
+
+std::function<void(const char*)>& stepHook() {
+  static std::function<void(const char*)> hook;
+  return hook;
+}
+
+void step(const char* name) {
+  if (stepHook()) stepHook()(name);
+}
+
+std::optional<std::int64_t> wholeNumber(const Variant& v) {
+  if (const auto* i = v.integerIf()) return *i;
+  if (const auto* d = v.doubleIf(); d && std::floor(*d) == *d && std::fabs(*d) < 9e15)
+    return static_cast<std::int64_t>(*d);
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace views::testing {
+void setDeletionStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
+}  // namespace views::testing
+
+// ---- The launcher ---------------------------------------------------------------
+
+void Form1::del1_Click() {
+  guardedButtons(false);
+  try {
+    if (Adodc1.Recordset().BOF()) {
+      showMessage(views::MsgNoReadings);
+      guardedButtons(true);
+      return;
+    }
+    Form9& dialog = Form9::instance();
+    dialog.fname6 = fname2.Text();
+    dialog.lname6 = lname2.Text();
+    dialog.load();
+    if (!dialog.Loaded()) return;  // its load failed and gave the buttons back
+    dialog.fname5.setText(fname2.Text());
+    dialog.lname5.setText(lname2.Text());
+    dialog.Show();
+  } catch (...) {
+    // The buttons come back and no half-opened dialog stays behind.
+    guardedButtons(true);
+    if (forms::exists<Form9>()) forms::resumeNext([] { Form9::instance().Unload(); });
+    throw;
+  }
+}
+
+// ---- The dialog ---------------------------------------------------------------------
+
+Form9::Form9() : Form(":/ui/Form9.ui") {
+  del.onClick([this] { del_Click(); });
+  Combo1.onClick([this] { Combo1_Click(); });
+  Combo2.onClick([this] { Combo2_Click(); });
+  Combo3.onClick([this] { Combo3_Click(); });
+  Combo1.onKeyDown([this](int k, int s) { Combo1_KeyDown(k, s); });
+  Combo2.onKeyDown([this](int k, int s) { Combo2_KeyDown(k, s); });
+  Combo3.onKeyDown([this](int k, int s) { Combo3_KeyDown(k, s); });
+  Combo1.onKeyUp([this](int k, int s) { Combo1_KeyUp(k, s); });
+  Combo2.onKeyUp([this](int k, int s) { Combo2_KeyUp(k, s); });
+  Combo3.onKeyUp([this](int k, int s) { Combo3_KeyUp(k, s); });
+}
+
+std::string Form9::getPath() const { return WModule::getPath(); }
+
+void Form9::message(int id) {
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+}
+
+void Form9::resetText() {
+  del.setCaption(LoadWResString(360));
+  Option1.setCaption(LoadWResString(361));
+  Option2.setCaption(LoadWResString(362));
+  Label5.setCaption(LoadWResString(363));
+  Label2.setCaption(LoadWResString(364));
+  Label3.setCaption(LoadWResString(365));
+}
+
+void Form9::Form_Load() {
+  try {
+    loadDialog();
+  } catch (...) {
+    // Whatever stops the load, the main window gets its buttons back.
+    Form1::instance().guardedButtons(true);
+    Unload();
+    throw;
+  }
+}
+
+void Form9::loadDialog() {
+  resetText();
+  deleteZone = Form1::instance().zone;
+  databasePath = getPath() + "/blood.mdb";
+  connectionText = shell::connectionTextFor(databasePath);
+
+  Adodc1.ConnectionString = connectionText;
+  Adodc1.CommandType = ado::adCmdText;
+  Adodc1.RecordSource =
+      "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure  WHERE ( Remark = '" +
+      deleteZone.toString() + "' )  ORDER BY `Number` , `Date`, `Time`";
+  Adodc1.Refresh();
+  MSHFlexGrid1.bind(Adodc1);
+
+  Combo1.Clear();
+  Combo2.Clear();
+  Combo3.Clear();
+  readingCount = Adodc1.Recordset().RecordCount();
+  for (std::int64_t i = 0; i < readingCount; ++i) {
+    Combo1.AddItem(std::to_string(i + 1));
+    Combo2.AddItem(std::to_string(readingCount - i));
+    Combo3.AddItem(std::to_string(readingCount - i));
+  }
+  if (readingCount == 1) {
+    // The range option stays selected, though it cannot be used.
+    Combo1.setEnabled(false);
+    Combo2.setEnabled(false);
+    Option2.setEnabled(false);
+    Combo3.setText("1");
+  } else {
+    Option2.setEnabled(true);
+    Combo1.setEnabled(true);
+    Combo2.setEnabled(true);
+  }
+}
+
+void Form9::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }
+
+// ---- Choosing the option ----------------------------------------------------------
+
+void Form9::selectRange() {
+  Option2.setValue(true);
+  Combo3.setText("");
+}
+
+void Form9::selectSingle() {
+  Option1.setValue(true);
+  Combo1.setText("");
+  Combo2.setText("");
+}
+
+void Form9::Combo1_Click() { selectRange(); }
+void Form9::Combo2_Click() { selectRange(); }
+void Form9::Combo3_Click() { selectSingle(); }
+void Form9::Combo1_KeyDown(int KeyCode, int Shift) { selectRange(); }
+void Form9::Combo2_KeyDown(int KeyCode, int Shift) { selectRange(); }
+void Form9::Combo3_KeyDown(int KeyCode, int Shift) { selectSingle(); }
+void Form9::Combo1_KeyUp(int KeyCode, int Shift) { ValidateCountEntry(Combo1); }
+void Form9::Combo2_KeyUp(int KeyCode, int Shift) { ValidateCountEntry(Combo2); }
+void Form9::Combo3_KeyUp(int KeyCode, int Shift) { ValidateCountEntry(Combo3); }
+
+void Form9::ValidateCountEntry(forms::ComboBox& box) {
+  const long count = MSHFlexGrid1.Rows() - 1;
+  const views::CountEntryCheck check = views::checkCountEntry(box.Text(), count);
+  if (check.message) {
+    message(check.message);
+    box.setText("");
+    box.SetFocus();
+  }
+  if (check.showCount) box.setText(std::to_string(count));
+}
+
+// ---- Deleting ------------------------------------------------------------------------
+
+void Form9::del_Click() {
+  if (Option1.Value() && !Option2.Value())
+    DeleteOneReading();
+  else if (Option2.Value() && !Option1.Value())
+    DeleteReadingRange();
+}
+
+std::vector<std::optional<std::int64_t>> Form9::listNumbers() {
+  ado::Recordset& rs = Adodc1.Recordset();
+  const int column = rs.FieldIndex("Number");
+  const long count = rs.RecordCount();
+  std::vector<std::optional<std::int64_t>> numbers;
+  numbers.reserve(static_cast<size_t>(count));
+  for (long row = 0; row < count; ++row) numbers.push_back(wholeNumber(rs.cell(row, column)));
+  return numbers;
+}
+
+void Form9::DeleteOneReading() {
+  const long count = Adodc1.Recordset().RecordCount();
+  const std::optional<double> k = views::numberValue(Combo3.Text());
+  if (!k) {
+    message(views::MsgNotANumber);
+    Combo3.setText("");
+    return;
+  }
+  if (*k > count || *k < 1) {
+    message(views::MsgOutOfRange);
+    Combo3.setText("");
+    return;
+  }
+  deleteAndRenumber(views::planSingleDeletion(listNumbers(), views::roundPosition(*k)));
+}
+
+void Form9::DeleteReadingRange() {
+  const long count = Adodc1.Recordset().RecordCount();
+  const std::optional<double> a = views::numberValue(Combo1.Text());
+  const std::optional<double> b = views::numberValue(Combo2.Text());
+  if (!a || !b) {
+    message(views::MsgNotANumber);
+    Combo1.setText("");
+    Combo2.setText("");
+    forms::Screen.setMousePointer(forms::vbDefault);
+    return;
+  }
+  if (*a > count || *a < 1 || *b > count || *b < 1) {
+    message(views::MsgOutOfRange);
+    Combo1.setText("");
+    Combo2.setText("");
+    return;
+  }
+  const std::int64_t first = views::roundPosition(*a);
+  const std::int64_t last = views::roundPosition(*b);
+  if (first > last) {
+    message(views::MsgRangeReversed);
+    return;
+  }
+  forms::Screen.setMousePointer(forms::vbHourglass);
+  deleteAndRenumber(views::planRangeDeletion(listNumbers(), first, last));
+}
+
+void Form9::deleteAndRenumber(const views::DeletionPlan& plan) {
+  // The main window's lists are queried again afterwards whatever happens;
+  // closing them now spares the transaction reading them to the end.
+  Form1& main = Form1::instance();
+  main.Adodc1.Recordset().Close();
+  main.Adodc3.Recordset().Close();
+
+  // The deletion and the renumbering happen together or not at all: a zone
+  // never keeps a gap or two readings with one Number.
+  bool inTransaction = false;
+  try {
+    Adodc1.BeginTrans();
+    inTransaction = true;
+    ado::Recordset& readings = Adodc1.Recordset();
+    readings.DeleteRows(static_cast<long>(plan.first), static_cast<long>(plan.last));
+    step("deleted");
+    if (!plan.numbers.empty()) {
+      std::vector<Variant> numbers;
+      numbers.reserve(plan.numbers.size());
+      for (std::int64_t n : plan.numbers) numbers.emplace_back(static_cast<long long>(n));
+      readings.UpdateRows("Number", static_cast<long>(plan.renumberFrom), numbers);
+    }
+    step("renumbered");
+    Adodc1.CommitTrans();
+    inTransaction = false;
+    step("committed");
+  } catch (...) {
+    if (inTransaction) forms::resumeNext([&] { Adodc1.RollbackTrans(); });
+    // Positions name the readings the lists show again, and the dialog
+    // stays open for another try; the handler's guard shows the failure.
+    forms::resumeNext([&] { Adodc1.Refresh(); });
+    forms::resumeNext([&] { main.Adodc1.Refresh(); });
+    forms::resumeNext([&] { main.Adodc3.Refresh(); });
+    forms::resumeNext([] { forms::Screen.setMousePointer(forms::vbDefault); });
+    throw;
+  }
+  finish();
+}
+
+void Form9::finish() {
+  Form1& main = Form1::instance();
+  try {
+    Adodc1.Refresh();
+    Adodc1.Refresh();
+    fname6 = fname5.Text();
+    lname6 = lname5.Text();
+    databasePath = getPath() + "/blood.mdb";
+    connectionText = shell::connectionTextFor(databasePath);
+    // The zone the main window shows now, which the user may have switched
+    // to while the dialog was open: its list, tab, names and statistics
+    // then all show one zone.
+    main.Adodc1.ConnectionString = connectionText;
+    main.Adodc1.CommandType = ado::adCmdText;
+    main.Adodc1.RecordSource =
+        "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure WHERE ( Remark = '" +
+        main.zone.toString() + "' )  ORDER BY `Number`desc, `Date`desc, `Time`desc ";
+    main.Adodc1.Refresh();
+    main.Adodc1.Refresh();
+    main.Adodc3.Refresh();
+    main.Adodc3.Refresh();
+  } catch (...) {
+    // The deletion is stored: the dialog has done its work and closes.
+    main.guardedButtons(true);
+    forms::Screen.setMousePointer(forms::vbDefault);
+    Unload();
+    throw;
+  }
+  main.guardedButtons(true);
+  forms::Screen.setMousePointer(forms::vbDefault);
+  Unload();
+}

@@ -1,0 +1,452 @@
+// The data report: its definition, the rows it read, its pages, the report
+// window's viewer and printing.
+//
+// The viewer paints the one page on show from the rows in memory, so the
+// first page of a report of any length shows at once; printing paints every
+// page into the printer.
+#include "print/DataReport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cmath>
+#include <functional>
+
+#include "ado/Adodc.h"
+#include "com/Err.h"
+#include "forms/Runtime.h"
+#include "print/Paging.h"
+#include "print/Printer.h"
+
+namespace print {
+
+namespace {
+
+constexpr long SubscriptOutOfRange = 9;
+constexpr long NoSuchProperty = 438;
+constexpr long ObjectNotSet = 91;
+constexpr double TwipsPerInch = 1440.0;
+constexpr double TwipsPerPoint = 20.0;
+
+// Faces for the characters the report's own family lacks (Chinese texts).
+const QStringList CjkFaces = {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK SC")};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The texts of the rows as Refresh read them: one column per text box of the
+// detail section, held in one buffer.
+class RowTexts {
+ public:
+  void clear(int columns) {
+    columns_ = columns;
+    text_.clear();
+    ends_.clear();
+  }
+  void add(const std::string& cell) {
+    text_ += cell;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  long rows() const { return columns_ ? static_cast<long>(ends_.size()) / columns_ : 0; }
+  QString cell(long row, int column) const {
+    const size_t i = static_cast<size_t>(row) * columns_ + column;
+    const std::uint32_t begin = i ? ends_[i - 1] : 0;
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
+  }
+
+ private:
+  int columns_ = 0;
+  std::string text_;
+  std::vector<std::uint32_t> ends_;
+};
+
+}  // namespace
+
+// ---- Definition ------------------------------------------------------------------
+
+ReportControl::ReportControl(Kind kind, std::string name, long left, long top, long width, long height,
+                             std::string text)
+    : kind_(kind), name_(std::move(name)), left_(left), top_(top), width_(width), height_(height),
+      text_(std::move(text)) {}
+
+const std::string& ReportControl::Caption() const {
+  if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
+  return text_;
+}
+
+void ReportControl::setCaption(const std::string& caption) {
+  if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
+  text_ = caption;
+}
+
+ReportSection::ReportSection(std::string name, Kind kind, long height, std::vector<ReportControl> controls)
+    : name_(std::move(name)), kind_(kind), height_(height), controls_(std::move(controls)) {}
+
+ReportControl& ReportSection::Controls(const std::string& name) {
+  for (ReportControl& c : controls_)
+    if (c.Name() == name) return c;
+  com::raise(SubscriptOutOfRange, "Subscript out of range: the section " + name_ + " has no control " + name);
+}
+
+// ---- The report --------------------------------------------------------------------
+
+class PageView;
+
+// The scroll area of the viewer: a page fitted to the window follows the
+// window's size.
+class PageScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (resized) resized();
+  }
+};
+
+struct DataReport::Impl {
+  DataReport* report = nullptr;
+  std::vector<ReportSection> sections;
+  QString family = QStringLiteral("Arial");
+  mutable QString face;  // the installed face the system gives for family
+  double points = 8.25;
+  ado::Recordset* source = nullptr;
+  RowTexts rows;
+  std::unique_ptr<QPrinter> printer;  // the paper, and where the report prints
+
+  // The viewer, once the window has loaded.
+  PageView* view = nullptr;
+  PageScroll* scroll = nullptr;
+  QSpinBox* pageBox = nullptr;
+  QLabel* pageTotal = nullptr;
+  QComboBox* zoom = nullptr;
+  long current = 1;
+
+  const ReportSection* section(ReportSection::Kind kind) const {
+    for (const ReportSection& s : sections)
+      if (s.kind() == kind) return &s;
+    return nullptr;
+  }
+  long height(ReportSection::Kind kind) const {
+    const ReportSection* s = section(kind);
+    return s ? s->Height() : 0;
+  }
+
+  QPrinter& paper() {
+    if (!printer) {
+      printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+      printer->setFullPage(true);
+    }
+    return *printer;
+  }
+
+  // The sheet of a printer in twips.
+  static QSizeF sheet(const QPrinter& p) {
+    return p.pageLayout().fullRect(QPageLayout::Point).size() * TwipsPerPoint;
+  }
+
+  PageGeometry geometry(const QPrinter& p) const {
+    PageGeometry g;
+    g.pageHeight = std::lround(sheet(p).height());
+    g.topMargin = report->TopMargin;
+    g.bottomMargin = report->BottomMargin;
+    g.headerHeight = height(ReportSection::Kind::PageHeader);
+    g.detailHeight = height(ReportSection::Kind::Detail);
+    g.footerHeight = height(ReportSection::Kind::PageFooter);
+    return g;
+  }
+
+  long pages(const QPrinter& p) const { return pageCount(rows.rows(), rowsPerPage(geometry(p))); }
+
+  QFont font() const {
+    // A family list passes over a family that the system only knows as an
+    // alias (Arial, for a metric-compatible face): ask for the face itself.
+    if (face.isEmpty()) face = QFontInfo(QFont(family)).family();
+    QFont f;
+    f.setFamilies(QStringList{face} + CjkFaces);
+    // The painter works in twips: the size is given in them.
+    f.setPixelSize(static_cast<int>(std::lround(points * TwipsPerPoint)));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+  }
+
+  // One page, painted in twips from the sheet's top-left corner.
+  void paintPage(QPainter& p, const PageGeometry& g, long page, long totalPages) const {
+    p.setFont(font());
+    p.setPen(Qt::black);
+    const auto place = [&](const ReportControl& c, long sectionTop, const QString& text) {
+      const QRectF box(report->LeftMargin + c.Left(), sectionTop + c.Top(), c.Width(), c.Height());
+      p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    };
+    const auto labels = [&](const ReportSection* s, long top) {
+      if (!s) return;
+      for (const ReportControl& c : s->controls())
+        if (c.kind() == ReportControl::Kind::Label) place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
+    };
+    labels(section(ReportSection::Kind::PageHeader), g.topMargin);
+    if (const ReportSection* detail = section(ReportSection::Kind::Detail)) {
+      const PageRows on = rowsOnPage(page, rows.rows(), rowsPerPage(g));
+      for (long i = 0; i < on.count; ++i) {
+        const long top = g.topMargin + g.headerHeight + i * g.detailHeight;
+        int column = 0;
+        for (const ReportControl& c : detail->controls()) {
+          if (c.kind() == ReportControl::Kind::TextBox)
+            place(c, top, rows.cell(on.first + i, column++));
+          else
+            place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
+        }
+      }
+    }
+    labels(section(ReportSection::Kind::PageFooter), footerTop(g));
+  }
+
+  void printOn(QPrinter& target) {
+    const PageGeometry g = geometry(target);
+    const long total = pageCount(rows.rows(), rowsPerPage(g));
+    const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
+    const long first = range ? target.fromPage() : 1;
+    const long last = range ? std::min<long>(target.toPage(), total) : total;
+    if (first > last) return;  // pages the report does not have
+    QPainter p;
+    if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer cannot be opened.");
+    const double scale = target.resolution() / TwipsPerInch;
+    for (long page = first; page <= last; ++page) {
+      if (page > first) target.newPage();
+      p.save();
+      p.scale(scale, scale);
+      paintPage(p, g, page, total);
+      p.restore();
+    }
+    if (!p.end() || target.printerState() == QPrinter::Error)
+      com::raise(errPrinter, "The report could not be printed.");
+  }
+
+  void buildViewer(QWidget* window);
+  void relayout();
+  void showPage(long page);
+  double zoomScale();
+};
+
+// The page on show, painted at the zoom of the viewer.
+class PageView : public QWidget {
+ public:
+  explicit PageView(DataReport::Impl* report) : report_(report) {
+    setObjectName(QStringLiteral("reportPage"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double scale = report_->zoomScale();
+    p.scale(scale, scale);
+    QPrinter& paper = report_->paper();
+    report_->paintPage(p, report_->geometry(paper), report_->current, report_->pages(paper));
+  }
+
+ private:
+  DataReport::Impl* report_;
+};
+
+double DataReport::Impl::zoomScale() {
+  const double pixelsPerTwip = (view ? view->logicalDpiX() : 96) / TwipsPerInch;
+  const QString choice = zoom ? zoom->currentData().toString() : QStringLiteral("100");
+  if (scroll && (choice == QLatin1String("width") || choice == QLatin1String("page"))) {
+    const QSizeF sheetTwips = sheet(paper());
+    const QSize room = scroll->viewport()->size() - QSize(24, 24);
+    const double byWidth = room.width() / sheetTwips.width();
+    const double byHeight = room.height() / sheetTwips.height();
+    return std::max(0.05 * pixelsPerTwip, choice == QLatin1String("width") ? byWidth : std::min(byWidth, byHeight));
+  }
+  return pixelsPerTwip * choice.toDouble() / 100.0;
+}
+
+void DataReport::Impl::relayout() {
+  if (!view) return;
+  const long total = pages(paper());
+  current = std::clamp(current, 1L, total);
+  {
+    const QSignalBlocker block(pageBox);
+    pageBox->setRange(1, static_cast<int>(total));
+    pageBox->setValue(static_cast<int>(current));
+  }
+  pageTotal->setText(QStringLiteral(" / %1 ").arg(total));
+  const QSizeF size = sheet(paper()) * zoomScale();
+  view->setFixedSize(QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))));
+  view->update();
+}
+
+void DataReport::Impl::showPage(long page) {
+  current = page;
+  relayout();
+  if (scroll) scroll->verticalScrollBar()->setValue(0);
+}
+
+void DataReport::Impl::buildViewer(QWidget* window) {
+  QLayout* layout = window->layout();
+  if (!layout) {
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  auto* bar = new QToolBar(window);
+  bar->setObjectName(QStringLiteral("reportToolBar"));
+  QStyle* style = window->style();
+  const auto action = [&](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+    QAction* a = bar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style->standardIcon(icon), text);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(text);
+    return a;
+  };
+  QAction* printAction = action("printAction", QStringLiteral("Print"), QStyle::SP_CustomBase);
+  QAction* setupAction = action("pageSetupAction", QStringLiteral("Page Setup"), QStyle::SP_CustomBase);
+  bar->addSeparator();
+  QAction* firstAction = action("firstPageAction", QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward);
+  QAction* previousAction = action("previousPageAction", QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
+  pageBox = new QSpinBox(bar);
+  pageBox->setObjectName(QStringLiteral("pageNumber"));
+  pageBox->setKeyboardTracking(false);
+  bar->addWidget(pageBox);
+  pageTotal = new QLabel(bar);
+  pageTotal->setObjectName(QStringLiteral("pageCount"));
+  bar->addWidget(pageTotal);
+  QAction* nextAction = action("nextPageAction", QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward);
+  QAction* lastAction = action("lastPageAction", QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward);
+  bar->addSeparator();
+  zoom = new QComboBox(bar);
+  zoom->setObjectName(QStringLiteral("zoom"));
+  for (const char* percent : {"50", "75", "100", "125", "150", "200"})
+    zoom->addItem(QStringLiteral("%1%").arg(QLatin1String(percent)), QString::fromLatin1(percent));
+  zoom->addItem(QStringLiteral("Page Width"), QStringLiteral("width"));
+  zoom->addItem(QStringLiteral("Whole Page"), QStringLiteral("page"));
+  zoom->setCurrentIndex(2);
+  bar->addWidget(zoom);
+
+  scroll = new PageScroll(window);
+  scroll->setObjectName(QStringLiteral("reportScroll"));
+  scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scroll->setBackgroundRole(QPalette::Dark);
+  view = new PageView(this);
+  scroll->setWidget(view);
+  layout->addWidget(bar);
+  layout->addWidget(scroll);
+
+  // Every action of the viewer is a user's event: a failure ends it with a
+  // message and the window stays usable.
+  const auto on = [&](QAction* a, auto handler) {
+    QObject::connect(a, &QAction::triggered, window, [handler] { forms::guarded(handler); });
+  };
+  on(printAction, [this] { report->PrintReport(true); });
+  on(setupAction, [this] {
+    QPageSetupDialog dialog(&paper(), view->window());
+    if (dialog.exec() == QDialog::Accepted) relayout();
+  });
+  on(firstAction, [this] { showPage(1); });
+  on(previousAction, [this] { showPage(current - 1); });
+  on(nextAction, [this] { showPage(current + 1); });
+  on(lastAction, [this] { showPage(pages(paper())); });
+  QObject::connect(pageBox, &QSpinBox::valueChanged, window,
+                   [this](int page) { forms::guarded([&] { showPage(page); }); });
+  QObject::connect(zoom, &QComboBox::currentIndexChanged, window, [this] { forms::guarded([&] { relayout(); }); });
+  scroll->resized = [this] {
+    if (!zoom->currentData().toString().front().isDigit()) relayout();
+  };
+  relayout();
+}
+
+DataReport::DataReport(std::string uiResource, std::vector<ReportSection> sections)
+    : Form(std::move(uiResource)), d_(std::make_unique<Impl>()) {
+  d_->report = this;
+  d_->sections = std::move(sections);
+}
+
+DataReport::~DataReport() = default;
+
+ReportSection& DataReport::Sections(const std::string& name) {
+  for (ReportSection& s : d_->sections)
+    if (s.Name() == name) return s;
+  com::raise(SubscriptOutOfRange, "Subscript out of range: the report has no section " + name);
+}
+
+void DataReport::setFont(const std::string& family, double points) {
+  d_->family = q(family);
+  d_->face.clear();
+  d_->points = points;
+}
+
+void DataReport::setDataSource(ado::Recordset& rows) { d_->source = &rows; }
+
+void DataReport::Refresh() {
+  if (!d_->source) com::raise(ObjectNotSet, "The report has no data source.");
+  ado::Recordset& rs = *d_->source;
+  std::vector<int> fields;
+  if (const ReportSection* detail = d_->section(ReportSection::Kind::Detail))
+    for (const ReportControl& c : detail->controls())
+      if (c.kind() == ReportControl::Kind::TextBox) {
+        const int field = rs.FieldIndex(c.DataField());
+        if (field < 0) com::raise(ado::adErrItemNotFound, "DataField '" + c.DataField() + "' not found");
+        fields.push_back(field);
+      }
+  RowTexts read;
+  read.clear(static_cast<int>(fields.size()));
+  const long count = rs.RecordCount();
+  for (long r = 0; r < count; ++r)
+    for (int field : fields) read.add(rs.cellText(r, field));
+  d_->rows = std::move(read);
+  d_->current = 1;
+  d_->relayout();
+}
+
+long DataReport::Pages() { return d_->pages(d_->paper()); }
+
+long DataReport::CurrentPage() { return d_->current; }
+
+void DataReport::PrintReport(bool showDialog) {
+  QPrinter& printer = d_->paper();
+  printer.setDocName(q(Caption()));
+  if (showDialog) {
+    QPrintDialog dialog(&printer, d_->view ? d_->view->window() : nullptr);
+    dialog.setMinMax(1, static_cast<int>(d_->pages(printer)));
+    if (dialog.exec() != QDialog::Accepted) return;
+  } else {
+    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    if (target.isNull()) com::raise(errPrinterUnavailable, "The default printer cannot be opened.");
+    printer.setPrinterName(target.printerName());
+    printer.setPrintRange(QPrinter::AllPages);
+  }
+  // The dialog may have chosen other paper: the preview follows it.
+  struct Relayout {
+    Impl* d;
+    ~Relayout() { d->relayout(); }
+  } relayout{d_.get()};
+  d_->printOn(printer);
+}
+
+void DataReport::Form_Load() { d_->buildViewer(widget()); }
+
+void DataReport::Form_QueryUnload(int& Cancel, int UnloadMode) {
+  std::int16_t cancel = static_cast<std::int16_t>(Cancel);
+  DataReport_QueryClose(cancel, static_cast<std::int16_t>(UnloadMode));
+  Cancel = cancel;
+}
+
+}  // namespace print

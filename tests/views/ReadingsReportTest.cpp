@@ -1,0 +1,265 @@
+// The readings report: the launcher's guard, the report window, its pages in
+// the three languages, printed through a real printer queue and read back
+// from the PDF, and the snapshot it keeps of the rows it read.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QWidget>
+
+#include "PrintSupport.h"
+#include "Probe.h"
+#include "forms/Forms.h"
+#include "i18n/WModule.h"
+#include "views/DataReport1.h"
+
+namespace {
+
+using support::Reading;
+using WModule::LoadWResString;
+
+// A text in compatibility-normalised form. A CJK face shares the glyphs of
+// some ideographs with radicals, and a PDF's text may name the radical:
+// normalisation turns the Kangxi radicals back into ideographs; the one
+// supplement radical the report's words meet has no normalisation of its own.
+QString nfkc(const QString& text) {
+  QString folded = text.normalized(QString::NormalizationForm_KC);
+  folded.replace(QChar(0x2EDA), QChar(0x9875));  // CJK RADICAL C-SIMPLIFIED LEAF: 页
+  return folded;
+}
+QString nfkc(const std::string& s) { return nfkc(QString::fromStdString(s)); }
+
+// The text of each page of a PDF, normalised.
+QStringList pageTexts(const std::string& pdf) {
+  const QString text = nfkc(support::pdfText(pdf));
+  QStringList pages = text.split(QChar('\f'));
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+// The lines of a page with their runs of blanks made single.
+QStringList lines(const QString& page) {
+  QStringList out;
+  for (const QString& line : page.split(QChar('\n'))) {
+    const QString simple = line.simplified();
+    if (!simple.isEmpty()) out << simple;
+  }
+  return out;
+}
+
+// The reading numbers of a page's detail lines, top to bottom.
+std::vector<int> numbersOn(const QString& page) {
+  static const QRegularExpression detail(QStringLiteral(R"((\d+) \d\d/\d\d/\d{4} \d{1,2}:\d\d [AP]M \d{3} \d{3} \d+$)"));
+  std::vector<int> numbers;
+  for (const QString& line : lines(page)) {
+    const auto m = detail.match(line);
+    if (m.hasMatch()) numbers.push_back(m.captured(1).toInt());
+  }
+  return numbers;
+}
+
+struct Language {
+  const char* name;
+  const char* systemLocale;  // nullptr: English, the default
+};
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
+
+class ReadingsReportTest : public printtest::PrintingTest {
+ protected:
+  void useLanguage(const Language& language) {
+    if (!language.systemLocale) return;
+    folder.writeLanguageMode("1");
+    systemLanguage_.emplace(language.systemLocale);
+  }
+
+  bool guardedEnabled(bool enabled) {
+    Form1& f = Form1::instance();
+    for (forms::CommandButton* b : {&f.EDIT1, &f.del1, &f.view1, &f.print2, &f.pc1})
+      if (b->Enabled() != enabled) return false;
+    return true;
+  }
+  static bool reportOpen() { return forms::exists<DataReport1>() && DataReport1::instance().Visible(); }
+
+  static void trigger(const char* actionName) {
+    QAction* action = DataReport1::instance().widget()->findChild<QAction*>(QString::fromLatin1(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
+  }
+
+  // The header's and footer's texts, localised, as the page should show them.
+  QString headings() {
+    QStringList words;
+    for (int id : {408, 409, 402, 403, 405, 404, 406, 407}) words << nfkc(LoadWResString(id));
+    return words.join(' ');
+  }
+
+  // Every page carries the page count in its header and its own number in
+  // its footer, and only the detail lines that belong on it.
+  void expectPages(const QStringList& pages, int count) {
+    ASSERT_EQ(pages.size(), count);
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(i + 1);
+      const QStringList text = lines(pages[i]);
+      EXPECT_TRUE(text.contains(nfkc(LoadWResString(401)) + ' ' + QString::number(count))) << pages[i].toStdString();
+      EXPECT_TRUE(text.contains(headings())) << pages[i].toStdString();
+      EXPECT_TRUE(text.contains(QString::number(i + 1) + ' ' + nfkc(LoadWResString(411)))) << pages[i].toStdString();
+    }
+  }
+
+ private:
+  std::optional<support::SystemLanguage> systemLanguage_;
+};
+
+class OneReadingReport : public ReadingsReportTest, public testing::WithParamInterface<Language> {};
+
+TEST_P(OneReadingReport, IsOnePagePrintedFromTheReportWindow) {
+  useLanguage(GetParam());
+  db().reading({1, 7, "03/04/2024", "9:15 AM", "121", "081", 72, "Ann", "Lee"});
+  cups->addPdfPrinter();
+  Form1& f = start();
+  f.print2.click();
+  EXPECT_TRUE(guardedEnabled(false));
+  ASSERT_TRUE(reportOpen());
+  DataReport1& report = DataReport1::instance();
+  EXPECT_EQ(report.Caption(), "Print Data");
+  EXPECT_EQ(report.Pages(), 1);
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+
+  // As a user prints: the report window's Print, then OK in the print dialog.
+  printtest::whenModalOpens<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+  trigger("printAction");
+  EXPECT_EQ(boxes.count(), 0u);
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  expectPages(pages, 1);
+  EXPECT_TRUE(lines(pages[0]).contains("Ann Lee 7 03/04/2024 9:15 AM 121 081 72")) << pages[0].toStdString();
+
+  // Closing the window gives the buttons back.
+  report.widget()->close();
+  forms::processEvents();
+  EXPECT_FALSE(reportOpen());
+  EXPECT_TRUE(guardedEnabled(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OneReadingReport,
+                         testing::Values(Language{"English", nullptr}, Language{"TraditionalChinese", "zh_TW.UTF-8"},
+                                         Language{"SimplifiedChinese", "zh_CN.UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ManyReadingsReport : public ReadingsReportTest, public testing::WithParamInterface<Language> {};
+
+TEST_P(ManyReadingsReport, ShowsTheZoneNewestFirstOverNumberedPages) {
+  useLanguage(GetParam());
+  db().readings(2, 300, "Bo", "Ma").readings(1, 5, "Ann", "Lee");
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.main3.setTab(1);
+  f.print2.click();
+  DataReport1& report = DataReport1::instance();
+  ASSERT_TRUE(reportOpen());
+  EXPECT_EQ(report.Pages(), 11);  // 28 lines to an A4 page
+
+  report.PrintReport(false);
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  expectPages(pages, 11);
+  std::vector<int> printed;
+  for (int i = 0; i < pages.size(); ++i) {
+    const std::vector<int> onPage = numbersOn(pages[i]);
+    EXPECT_EQ(onPage.size(), i < 10 ? 28u : 20u) << "page " << i + 1;
+    printed.insert(printed.end(), onPage.begin(), onPage.end());
+  }
+  std::vector<int> expected;
+  for (int n = 300; n >= 1; --n) expected.push_back(n);
+  EXPECT_EQ(printed, expected);
+  EXPECT_TRUE(lines(pages[0]).filter(QStringLiteral("Ann")).isEmpty()) << "zone 1 stays out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ManyReadingsReport,
+                         testing::Values(Language{"English", nullptr}, Language{"SimplifiedChinese", "zh_CN.UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingsReportTest, AnEmptyZoneSaysSoAndGivesTheButtonsBack) {
+  db().readings(1, 3);
+  Form1& f = start();
+  f.main3.setTab(2);
+  f.print2.click();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.last().prompt, LoadWResString(366));
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
+  EXPECT_TRUE(guardedEnabled(true));
+  EXPECT_FALSE(reportOpen());
+}
+
+// A report that cannot be prepared says why, opens no window and gives the
+// buttons and the pointer back (the rows of an earlier report never show).
+TEST_F(ReadingsReportTest, APreparationThatFailsShowsTheFailureAndGivesEverythingBack) {
+  db().readings(1, 3);
+  Form1& f = start();
+  f.print2.click();
+  DataReport1::instance().widget()->close();
+  ASSERT_TRUE(guardedEnabled(true));
+
+  db().exec("ALTER TABLE bloodpresure RENAME TO bloodpresure_gone");
+  f.print2.click();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error ", 0), 0u) << boxes.last().prompt;
+  EXPECT_FALSE(reportOpen());
+  EXPECT_TRUE(guardedEnabled(true));
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+}
+
+TEST_F(ReadingsReportTest, EveryWayOfClosingGivesTheButtonsBackAndReopeningReadsAnew) {
+  db().readings(1, 28);
+  Form1& f = start();
+  f.print2.click();
+  EXPECT_EQ(DataReport1::instance().Pages(), 1);
+  DataReport1::instance().widget()->close();  // the close box
+  EXPECT_TRUE(guardedEnabled(true));
+
+  db().reading({1, 29, "02/01/2024", "7:00 AM", "118", "079", 66});
+  f.print2.click();
+  EXPECT_TRUE(guardedEnabled(false));
+  EXPECT_EQ(DataReport1::instance().Pages(), 2);
+  DataReport1::instance().Unload();  // closed from code
+  EXPECT_FALSE(reportOpen());
+  EXPECT_TRUE(guardedEnabled(true));
+}
+
+// The report keeps the rows it read: a zone switch, deleted readings and a
+// new paper lay out and print the same rows again.
+TEST_F(ReadingsReportTest, KeepsItsRowsThroughAZoneSwitchAndAPageSetup) {
+  db().readings(1, 40).readings(2, 2);
+  cups->addPdfPrinter();
+  Form1& f = start();
+  f.print2.click();
+  DataReport1& report = DataReport1::instance();
+  EXPECT_EQ(report.Pages(), 2);
+
+  db().exec("DELETE FROM bloodpresure WHERE Remark = '1'");
+  f.main3.setTab(1);
+  printtest::whenModalOpens<QPageSetupDialog>([](QPageSetupDialog* dialog) {
+    auto* landscape = dialog->findChild<QRadioButton*>(QStringLiteral("landscape"));
+    if (landscape) landscape->click();
+    dialog->accept();
+  });
+  trigger("pageSetupAction");
+  EXPECT_EQ(report.Pages(), 3);  // 16 lines to a landscape A4 page
+  trigger("lastPageAction");
+  EXPECT_EQ(report.CurrentPage(), 3);
+
+  report.PrintReport(false);
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  expectPages(pages, 3);
+  std::vector<int> printed;
+  for (const QString& page : pages)
+    for (int n : numbersOn(page)) printed.push_back(n);
+  ASSERT_EQ(printed.size(), 40u);
+  EXPECT_EQ(printed.front(), 40);
+  EXPECT_EQ(printed.back(), 1);
+}
+
+}  // namespace
