@@ -6,46 +6,20 @@
 
 #include "com/Err.h"
 #include "download/Download.h"
-#include "download/Messages.h"
-#include "download/Zones.h"
+#include "download_core/Messages.h"
+#include "download_core/Zones.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
 
 namespace {
 
-constexpr const char* kMessageTitle = "Message!!!";
 constexpr const char* kSaveErrorText = "Error1";
 constexpr const char* kSaveErrorTitle = "Error Test";
 
 // Columns of the two ascending grids (column 1 is the first field).
 constexpr int kStagedDateColumn = 2;  // savedata: Number, Date, Time, Systolic, Diastolic, Pulse, Remark
 constexpr int kStoredDateColumn = 4;  // Number, FirstName, LastName, Date, Time, Systolic, Diastolic, ...
-
-
-
-// The zone's plain readings list and its statistics grid, as the save
-// window leaves the main window. The zone travels as a bound value.
-const char* const kReadingsSql =
-    "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure WHERE ( Remark = ? ) "
-    "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
-const char* const kStatisticsSql =
-    "SELECT `Number`, `FirstName`, `LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
-    "WHERE ( Remark = ? ) ORDER BY `Date1`desc, `Time`desc ";
-const char* const kInsertSql =
-    "INSERT INTO bloodpresure1 (`Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char* const kSpareSql =
-    "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure WHERE ( Remark = ? ) "
-    "ORDER BY `Number`desc, `Date`, `Time` ";
-
-void bind(ado::Adodc& control, const std::string& connectionText, const std::string& sql,
-          std::vector<com::Variant> parameters) {
-  control.ConnectionString = connectionText;
-  control.CommandType = ado::adCmdText;
-  control.RecordSource = sql;
-  control.Parameters = std::move(parameters);
-  control.Refresh();
-}
 
 // A number of zones or a zone as the main window holds it (a number, a
 // numeric text or nothing); anything else reads as 0.
@@ -73,6 +47,10 @@ Form5::Form5()
       MSHFlexGrid2(this, "MSHFlexGrid2") {
   Command1.onClick([this] { Command1_Click(); });
   Cancel1.onClick([this] { Cancel1_Click(); });
+}
+
+void Form5::showMessage(std::int32_t id) {
+  forms::MsgBox(WModule::LoadWResString(id), forms::vbExclamation, forms::MessageTitle);
 }
 
 void Form5::resetText() {
@@ -105,10 +83,8 @@ void Form5::Form_Load() {
 
     resetText();
     setCaption("PC-Link");
-    databasePath = WModule::getPath() + "/blood.mdb";
+    databasePath = sql::databasePath();
     bindDataControls();
-  } catch (const forms::ProgramEnd&) {
-    throw;
   } catch (const std::exception&) {
     failedToOpen();
     return;
@@ -131,24 +107,16 @@ void Form5::bindDataControls() {
   MSHFlexGrid1.bind(Adodc3);
   MSHFlexGrid2.bind(Adodc4);
 
-  connectionText = shell::connectionTextFor(databasePath);
-  lastSql = "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse from savedata ORDER BY `Number`desc, "
-            "`Date`desc, `Time`desc ";
-  bind(Adodc1, connectionText, lastSql, {});
-
-  connectionText = shell::connectionTextFor(databasePath);
-  storedViewSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark "
-                  "FROM Bloodpresure1 WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
-  bind(Adodc2, connectionText, storedViewSql, {com::Variant(zoneText)});
-
-  connectionText = shell::connectionTextFor(databasePath);
-  lastSql = "SELECT * from savedata ORDER BY `Number`, `Date`, `Time` ";
-  bind(Adodc3, connectionText, lastSql, {});
-
-  connectionText = shell::connectionTextFor(databasePath);
-  storedTableSql = "SELECT `Number`, `FirstName`, `LastName`, `Date`, `Time`, Systolic, Diastolic, Pulse,Remark "
-                   "FROM Bloodpresure WHERE Remark = ? ORDER BY `Number`, `Date`, `Time` ";
-  bind(Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
+  // Each control takes its text through the member that keeps it.
+  auto bindTo = [&](ado::Adodc& control, std::string& sqlMember, std::string sqlText) {
+    connectionText = sql::connectionText(databasePath);
+    sqlMember = std::move(sqlText);
+    sql::bind(control, connectionText, sqlMember);
+  };
+  bindTo(Adodc1, lastSql, sql::StagedNewestFirst);
+  bindTo(Adodc2, storedViewSql, sql::storedThroughView(zoneText));
+  bindTo(Adodc3, lastSql, sql::StagedOldestFirst);
+  bindTo(Adodc4, storedTableSql, sql::storedInTable(zoneText));
   bound_ = true;
 }
 
@@ -156,13 +124,13 @@ void Form5::bindDataControls() {
 // and give the main window back.
 void Form5::failedToOpen() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { forms::MsgBox(WModule::LoadWResString(download::DownloadFailedMessage), forms::vbExclamation, kMessageTitle); });
+  forms::resumeNext([&] { showMessage(download::DownloadFailedMessage); });
   forms::resumeNext([&] {
-    if (databasePath.empty()) databasePath = WModule::getPath() + "/blood.mdb";
-    connectionText = shell::connectionTextFor(databasePath);
+    if (databasePath.empty()) databasePath = sql::databasePath();
+    connectionText = sql::connectionText(databasePath);
     ado::Adodc scratch;
     scratch.ConnectionString = connectionText;
-    scratch.Execute("DELETE FROM savedata");
+    scratch.Execute(sql::EmptyStaged);
   });
   forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
   forms::resumeNext([&] { enableMainButtons(); });
@@ -195,11 +163,8 @@ void Form5::NewReadingsCheck() {
 
 void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { forms::MsgBox(WModule::LoadWResString(download::NoNewDataMessage), forms::vbExclamation, kMessageTitle); });
-  forms::resumeNext([&] {
-    Adodc3.Execute("DELETE FROM savedata");
-    Adodc3.Refresh();
-  });
+  forms::resumeNext([&] { showMessage(download::NoNewDataMessage); });
+  forms::resumeNext([&] { emptySavedata(Adodc3); });
   forms::resumeNext([&] { selectZoneTab(); });
   Form1& main = forms::instance<Form1>();
   forms::resumeNext([&] { main.Adodc1.Refresh(); });
@@ -225,17 +190,17 @@ void Form5::Form_QueryUnload(int& Cancel, int UnloadMode) {
   if (staged) DiscardNewReadings();
 }
 
-void Form5::emptySavedata() {
-  Adodc1.Execute("DELETE FROM savedata");
-  Adodc1.Refresh();
+void Form5::emptySavedata(ado::Adodc& through) {
+  through.Execute(sql::EmptyStaged);
+  through.Refresh();
 }
 
 void Form5::DiscardNewReadings() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbHourglass); });
   forms::resumeNext([&] {
-    if (connectionText.empty()) connectionText = shell::connectionTextFor(WModule::getPath() + "/blood.mdb");
+    if (connectionText.empty()) connectionText = sql::connectionText(sql::databasePath());
     if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
-    emptySavedata();
+    emptySavedata(Adodc1);
   });
   forms::resumeNext([&] { selectZoneTab(); });
   requeryMainWindow();
@@ -273,14 +238,14 @@ void Form5::selectZoneTab() {
 void Form5::requeryMainWindow() {
   Form1& main = forms::instance<Form1>();
   forms::resumeNext([&] {
-    connectionText = shell::connectionTextFor(databasePath);
-    lastSql = kReadingsSql;
-    bind(main.Adodc1, connectionText, lastSql, {com::Variant(zoneText)});
+    connectionText = sql::connectionText(databasePath);
+    lastSql = sql::readingsOfZone(zoneText);
+    sql::bind(main.Adodc1, connectionText, lastSql);
   });
   forms::resumeNext([&] {
-    connectionText = shell::connectionTextFor(databasePath);
-    lastSql = kStatisticsSql;
-    bind(main.Adodc3, connectionText, lastSql, {com::Variant(zoneText)});
+    connectionText = sql::connectionText(databasePath);
+    lastSql = sql::statisticsAfterSave(zoneText);
+    sql::bind(main.Adodc3, connectionText, lastSql);
   });
 }
 
@@ -318,6 +283,10 @@ void Form5::Command1_Click() {
     main.Adodc3.Recordset().Close();
     Adodc2.Recordset().Close();
 
+    // One transaction for the removal, the inserts and the emptying of
+    // savedata, though they go through Adodc4, Adodc2 and Adodc1: data
+    // controls with one connection text share one connection, so the
+    // transaction begun on one covers the writes of all three.
     Adodc4.BeginTrans();
     inTransaction = true;
 
@@ -347,8 +316,8 @@ void Form5::Command1_Click() {
     // zone's record set would otherwise be rebuilt around every new row.
     auto insert = [&](long number, const com::Variant& date, const com::Variant& time, const com::Variant& systolic,
                       const com::Variant& diastolic, const com::Variant& pulse) {
-      Adodc2.Execute(kInsertSql, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date, time,
-                                  systolic, diastolic, pulse, com::Variant(zoneText)});
+      Adodc2.Execute(sql::InsertReading, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date,
+                                          time, systolic, diastolic, pulse, com::Variant(zoneText)});
     };
 
     if (!stagedRows.BOF()) stagedRows.MoveFirst();
@@ -367,12 +336,10 @@ void Form5::Command1_Click() {
 
     // The staged readings go with the same commit, so savedata never
     // holds readings that are already stored.
-    Adodc1.Execute("DELETE FROM savedata");
+    Adodc1.Execute(sql::EmptyStaged);
     Adodc4.CommitTrans();
     inTransaction = false;
     saved = true;
-  } catch (const forms::ProgramEnd&) {
-    throw;
   } catch (const std::exception&) {
     if (inTransaction) forms::resumeNext([&] { Adodc4.RollbackTrans(); });
     // The record sets still show the rolled-back changes.
@@ -384,8 +351,8 @@ void Form5::Command1_Click() {
 
   if (saved) {
     forms::resumeNext([&] {
-      storedTableSql = kSpareSql;
-      bind(forms::instance<Form1>().Adodc4, connectionText, storedTableSql, {com::Variant(zoneText)});
+      storedTableSql = sql::storedNewestNumberFirst(zoneText);
+      sql::bind(forms::instance<Form1>().Adodc4, connectionText, storedTableSql);
     });
   }
 

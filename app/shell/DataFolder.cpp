@@ -5,12 +5,14 @@
 #include "database/Database.h"
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
+#include "texts/SqlTexts.h"
 
 namespace shell {
 namespace {
 
 [[noreturn]] void stopForDatabase(const std::string& database, const std::string& why) {
-  forms::MsgBox(WModule::LoadWResString(369) + "\n\n" + database + "\n" + why, forms::vbExclamation, "Message!!!");
+  forms::MsgBox(WModule::LoadWResString(369) + "\n\n" + database + "\n" + why, forms::vbExclamation,
+                forms::MessageTitle);
   forms::End();
 }
 
@@ -25,22 +27,22 @@ void reportBackup() {
 
 }  // namespace
 
-void openDatabase(const std::string& folder) {
-  const std::string database = folder + "/blood.mdb";
+void openDatabase() {
+  const std::string database = sql::databasePath();
   bool created = false;
   try {
     created = database::ensureDatabase(database);
   } catch (const com::RuntimeError& e) {
     stopForDatabase(database, e.description());
   }
-  database::startBackup(database, folder + "/backup.mdb", created, [] { forms::post(reportBackup); });
+  database::startBackup(database, WModule::getPath() + "/backup.mdb", created, [] { forms::post(reportBackup); });
 }
 
 void stopStartUp(const std::string& runtimeErrorText) {
   const auto outcome = database::takeBackupOutcome(true);
   if (outcome && outcome->kind == database::BackupOutcome::Damaged)
     stopForDatabase(outcome->database, outcome->description);
-  forms::MsgBox(runtimeErrorText, forms::vbExclamation, "Message!!!");
+  forms::MsgBox(runtimeErrorText, forms::vbExclamation, forms::MessageTitle);
   forms::End();
 }
 

@@ -3,35 +3,13 @@
 #include "database/DataFolder.h"
 #include "shell/DataFolder.h"
 #include "i18n/WModule.h"
+#include "texts/SqlTexts.h"
 #include "views/Form3.h"
 
 using com::Variant;
 using WModule::LoadWResString;
 
 namespace shell {
-
-const char* const StartReadingsText =
-    "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark like 1 "
-    "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
-const char* const ZoneUsersText = "SELECT * FROM Pateintdata ORDER BY `PatientID` ";
-
-std::string readingsText(int zone, bool bareTimeAlias) {
-  std::string sql = "SELECT `Number` as `" + LoadWResString(179);
-  sql += "` , `Date` as `" + LoadWResString(180);
-  sql += bareTimeAlias ? "`, `Time` as " : "`, `Time` as `";
-  sql += LoadWResString(181);
-  sql += bareTimeAlias ? ",`Systolic` as " : "`,`Systolic` as ";
-  sql += LoadWResString(182);
-  sql += ",`Diastolic` as " + LoadWResString(183);
-  sql += ",`Pulse`  as " + LoadWResString(184);
-  sql += " From bloodpresure Where Remark like " + std::to_string(zone) +
-         " ORDER BY `Number`desc, `Date`desc, `Time`desc ";
-  return sql;
-}
-
-std::string connectionTextFor(const std::string& databasePath) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath + ";Persist Security Info=False";
-}
 
 bool moveToZoneUser(ado::Recordset& users, const Variant& zone) {
   if (users.BOF() && users.EOF()) return false;
@@ -43,19 +21,9 @@ bool moveToZoneUser(ado::Recordset& users, const Variant& zone) {
   return false;
 }
 
-std::string statisticsText(int zone) {
-  return "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
-         "Where Remark like " +
-         std::to_string(zone) + " ORDER BY `Date1`desc, `Time`desc ";
-}
-
 }  // namespace shell
 
 namespace {
-
-const char* const AllStatisticsText =
-    "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
-    "ORDER BY `Date1`desc, `Time`desc ";
 
 bool isEmptyText(const Variant& v) { return v.toString().empty(); }
 
@@ -120,7 +88,7 @@ Form1::Form1() : Form(":/ui/Form1.ui") {
 std::string Form1::getPath() const { return WModule::getPath(); }
 
 void Form1::showMessage(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
 }
 
 void Form1::guardedButtons(bool enabled, bool withExit) {
@@ -132,24 +100,13 @@ void Form1::guardedButtons(bool enabled, bool withExit) {
   if (withExit) EXIT1.setEnabled(enabled);
 }
 
-void Form1::bind(ado::Adodc& control, const std::string& sql) {
-  control.ConnectionString = connectionText.toString();
-  control.CommandType = ado::adCmdText;
-  control.RecordSource = sql;
-  control.Refresh();
-}
-
 // ---- Start-up and shutdown -----------------------------------------------------
 
 void Form1::Form_Load() {
   try {
     startUp();
-  } catch (const forms::ProgramEnd&) {
-    throw;
-  } catch (const com::RuntimeError& e) {
-    shell::stopStartUp("Run-time error " + std::to_string(e.number()) + ": " + e.description());
   } catch (const std::exception& e) {
-    shell::stopStartUp(std::string("Run-time error: ") + e.what());
+    shell::stopStartUp(forms::failureText(e));
   }
 }
 
@@ -157,28 +114,37 @@ void Form1::startUp() {
   // One program on a data folder at a time: a second one stops before it
   // reads or writes any file there.
   database::lockDataFolder(getPath());
+  resetText();  // first: the first text lookup reads the settings file
+  backUpDatabase();
+  bindDataControls();
+  readMeterSettings();
+  queryZoneOne();
+  showZoneLayout();
+  nameZoneTabs();
+  addDefaultZoneUsers();
+  showZoneOne();
+}
 
-  // 1. Captions first: the first text lookup reads the settings file.
-  resetText();
+// Checks blood.mdb (creating a missing one) and begins its backup, which
+// goes on beside the rest of the start.
+void Form1::backUpDatabase() { shell::openDatabase(); }
 
-  // 2. The database, and its backup, which goes on beside the rest.
-  shell::openDatabase(getPath());
+// The five data controls on the database, the grids and boxes bound to
+// them.
+void Form1::bindDataControls() {
+  databasePath = sql::databasePath();
+  connectionText = sql::connectionText(databasePath.toString());
 
-  // 3. The connection text.
-  databasePath = getPath() + "/blood.mdb";
-  connectionText = shell::connectionTextFor(databasePath.toString());
-
-  // 4. The five data controls.
-  tableSql = "SELECT * FROM savedata";
-  bind(Adodc5, tableSql.toString());
-  tableSql = "SELECT * FROM usernumber";
-  bind(Adodc4, tableSql.toString());
-  lastSql = AllStatisticsText;
-  bind(Adodc3, lastSql.toString());
-  lastSql = shell::ZoneUsersText;
-  bind(Adodc2, lastSql.toString());
-  lastSql = shell::StartReadingsText;
-  bind(Adodc1, lastSql.toString());
+  tableSql = sql::Staged;
+  sql::bind(Adodc5, connectionText.toString(), tableSql.toString());
+  tableSql = sql::MeterSettings;
+  sql::bind(Adodc4, connectionText.toString(), tableSql.toString());
+  lastSql = sql::AllStatistics;
+  sql::bind(Adodc3, connectionText.toString(), lastSql.toString());
+  lastSql = sql::ZoneUsers;
+  sql::bind(Adodc2, connectionText.toString(), lastSql.toString());
+  lastSql = sql::StartReadings;
+  sql::bind(Adodc1, connectionText.toString(), lastSql.toString());
   fname1.bind(Adodc2, "FirstName");
   lname1.bind(Adodc2, "LastName");
   DataGrid101.bind(Adodc1);
@@ -191,8 +157,10 @@ void Form1::startUp() {
     DataGrid301[i].bind(Adodc1);
     MSHFlexGrid301[i].bind(Adodc3);
   }
+}
 
-  // 5. The meter settings row.
+// The meter settings row into the public members; it is never written back.
+void Form1::readMeterSettings() {
   ado::Recordset& settings = Adodc4.Recordset();
   person = settings.Fields("UserNumber").Value();
   mentype = settings.Fields("MemType").Value();
@@ -202,15 +170,19 @@ void Form1::startUp() {
   pidx3 = settings.Fields("pidx3").Value();
   full = settings.Fields("full").Value();
   total = settings.Fields("total").Value();
+}
 
-  // 6. Zone 1's statistics and readings.
-  lastSql = shell::statisticsText(1);
-  bind(Adodc3, lastSql.toString());
+// The statistics grid and the readings list on zone 1.
+void Form1::queryZoneOne() {
+  lastSql = sql::statisticsOfZone(1);
+  sql::bind(Adodc3, connectionText.toString(), lastSql.toString());
   Adodc3.Refresh();
-  lastSql = shell::StartReadingsText;
-  bind(Adodc1, lastSql.toString());
+  lastSql = sql::StartReadings;
+  sql::bind(Adodc1, connectionText.toString(), lastSql.toString());
+}
 
-  // 7. The layout.
+// The tab set of the meter's number of zones, its date pickers on now.
+void Form1::showZoneLayout() {
   const com::DateValue now = forms::Now();
   if (com::looseEquals(person, 1)) {
     main1.setVisible(true);
@@ -230,37 +202,43 @@ void Form1::startUp() {
     for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1)
       for (forms::DTPicker* p : panel(3, static_cast<int>(rowCounter.toInteger())).pickers) p->setValue(now);
   }
+}
 
-  // 8. The three-zone tabs take the first names of the zone users.
+// The three-zone tabs take the first names of the zone users.
+void Form1::nameZoneTabs() {
   ado::Recordset& users = Adodc2.Recordset();
-  if (!users.BOF()) {
-    users.MoveFirst();
-    for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
-      if (users.EOF()) break;
-      zone = users.Fields("PatientID").Value();
-      fname = users.Fields("FirstName").Value();
-      lname = users.Fields("LastName").Value();
-      if (isZoneNumber(zone) && !(isEmptyText(fname) && isEmptyText(lname))) {
-        main3.setTab(0);
-        main3.setTabCaption(static_cast<int>(zone.toInteger()) - 1, fname.toString());
-      }
-      users.MoveNext();
+  if (users.BOF()) return;
+  users.MoveFirst();
+  for (rowCounter = 0; rowCounter.toInteger() <= 2; rowCounter = rowCounter.toInteger() + 1) {
+    if (users.EOF()) break;
+    zone = users.Fields("PatientID").Value();
+    fname = users.Fields("FirstName").Value();
+    lname = users.Fields("LastName").Value();
+    if (isZoneNumber(zone) && !(isEmptyText(fname) && isEmptyText(lname))) {
+      main3.setTab(0);
+      main3.setTabCaption(static_cast<int>(zone.toInteger()) - 1, fname.toString());
     }
+    users.MoveNext();
   }
+}
 
-  // 9. A new database gets its three zone users.
-  if (users.BOF() && users.EOF()) {
-    for (rowCounter = 1; rowCounter.toInteger() <= 3; rowCounter = rowCounter.toInteger() + 1) {
-      users.AddNew();
-      users.Fields("PatientID") = rowCounter;
-      users.Fields("FirstName") = "Zone" + rowCounter.toString();
-      users.Fields("LastName") = "";
-      users.Update();
-      Adodc2.Refresh();
-    }
+// A new database gets its three zone users.
+void Form1::addDefaultZoneUsers() {
+  ado::Recordset& users = Adodc2.Recordset();
+  if (!(users.BOF() && users.EOF())) return;
+  for (rowCounter = 1; rowCounter.toInteger() <= 3; rowCounter = rowCounter.toInteger() + 1) {
+    users.AddNew();
+    users.Fields("PatientID") = rowCounter;
+    users.Fields("FirstName") = "Zone" + rowCounter.toString();
+    users.Fields("LastName") = "";
+    users.Update();
+    Adodc2.Refresh();
   }
+}
 
-  // 10. A layout whose zone user has no names shows zone 1 as "Zone1".
+// Zone 1 on show, with its names; a layout whose zone user has no names
+// shows zone 1 as "Zone1".
+void Form1::showZoneOne() {
   if (isEmptyText(fname) && isEmptyText(lname)) {
     forms::SSTab* tabs = nullptr;
     if (com::looseEquals(person, 1))
@@ -277,14 +255,13 @@ void Form1::startUp() {
     }
   }
 
-  // 11. Zone 1 on show.
   zone = 1;
   Adodc1.Refresh();
   Adodc2.Refresh();
   Adodc3.Refresh();
 
-  // 12. Zone 1's names: those of the zone user whose PatientID is 1.
-  if (!users.BOF()) {
+  // Zone 1's names: those of the zone user whose PatientID is 1.
+  if (!Adodc2.Recordset().BOF()) {
     if (shell::moveToZoneUser(Adodc2.Recordset(), 1)) {
       fname2.setText(fname1.Text());
       lname2.setText(lname1.Text());
@@ -297,27 +274,27 @@ void Form1::startUp() {
     fname2.setText("Zone1");
   }
 
-  // 13.
   Label23.setCaption("zone" + zone.toString());
 }
 
 void Form1::Form_QueryUnload(int& Cancel, int UnloadMode) {
   // Empty the staging table; a failure stops the emptying, not the end.
-  try {
-    ado::Recordset& staged = Adodc5.Recordset();
-    if (!staged.BOF()) {
-      staged.MoveFirst();
-      while (!staged.EOF()) {
-        staged.Delete(ado::adAffectCurrent);
-        staged.MoveNext();
-      }
-      Adodc5.Refresh();
-      Adodc5.Refresh();
-    }
-  } catch (const com::RuntimeError&) {
-  } catch (const std::exception&) {
-  }
+  forms::resumeNext([&] {
+    if (emptySavedata()) Adodc5.Refresh();
+  });
   forms::End();
+}
+
+bool Form1::emptySavedata() {
+  ado::Recordset& staged = Adodc5.Recordset();
+  if (staged.BOF()) return false;
+  staged.MoveFirst();
+  while (!staged.BOF() && !staged.EOF()) {
+    staged.Delete(ado::adAffectCurrent);
+    staged.MoveNext();
+  }
+  Adodc5.Refresh();
+  return true;
 }
 
 void Form1::EXIT1_Click() {
@@ -377,10 +354,10 @@ void Form1::switchZone(int layout, int tab) {
   zone = zoneNumber;
   Index = static_cast<std::int16_t>(zoneNumber - 1);
   showZoneNames(zoneNumber);
-  lastSql = shell::readingsText(zoneNumber, layout == 2 && zoneNumber == 1);
+  lastSql = sql::readingsWithHeaders(zoneNumber, layout == 2 && zoneNumber == 1);
   Adodc1.RecordSource = lastSql.toString();
   Adodc1.Refresh();
-  lastSql = shell::statisticsText(zoneNumber);
+  lastSql = sql::statisticsOfZone(zoneNumber);
   Adodc3.RecordSource = lastSql.toString();
   Adodc3.Refresh();
   resetPanel(layout, Index);
@@ -409,11 +386,8 @@ void Form1::main1_Click(int) {
 }
 
 void Form1::reloadTab() {
-  lastSql = shell::ZoneUsersText;
-  Adodc2.ConnectionString = connectionText.toString();
-  Adodc2.CommandType = ado::adCmdText;
-  Adodc2.RecordSource = lastSql.toString();
-  Adodc2.Refresh();
+  lastSql = sql::ZoneUsers;
+  sql::bind(Adodc2, connectionText.toString(), lastSql.toString());
   // The walk uses its own variables: the zone on show, its names and the
   // selected tab stay as they are.
   ado::Recordset& users = Adodc2.Recordset();

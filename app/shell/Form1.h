@@ -12,6 +12,10 @@
 #include "forms/Forms.h"
 #include "print/Printer.h"
 
+namespace download {
+class MeterPort;
+}
+
 class Form1 : public forms::Form {
  public:
   Form1();
@@ -105,8 +109,15 @@ class Form1 : public forms::Form {
   com::Variant pidx1, pidx2, pidx3;  // readings the meter holds per zone
   com::Variant full;     // bit mask of full zones
   com::Variant fname, lname;  // names of a zone user (working values)
-  // State of the download and the save window.
-  com::Variant storedCount, lastYear, parseCount, ampmText, stageIndex, digitIndex;
+  // "AM" or "PM" of the last record that named one; a record that names
+  // neither takes it, also in the next download.
+  com::Variant ampmText;
+  // Left as the last download set them; the program itself reads none.
+  com::Variant storedCount;  // readings decoded
+  com::Variant parseCount;   // records to decode
+  com::Variant lastYear;     // the year before today's
+  com::Variant stageIndex;   // the last reading staged, counted from 0
+  com::Variant digitIndex;   // never set: the hex-digit routines keep no count
 
   // ---- Routines other windows call ------------------------------------------
   // Names the three-zone tabs again from Pateintdata.
@@ -115,7 +126,7 @@ class Form1 : public forms::Form {
   // download's guard).
   void guardedButtons(bool enabled, bool withExit = false);
   std::string getPath() const;
-  // The download's hex-digit routines (defined with the download).
+  // The download's hex-digit routines.
   com::Variant Dec(com::Variant& x);
   std::int16_t Dec1(com::Variant& x);
   com::Variant hr(com::Variant& x);
@@ -188,11 +199,8 @@ class Form1 : public forms::Form {
   };
   Panel panel(int layout, int index);
   void resetPanel(int layout, int index);
-  // Gives a data control the connection text, a text command and sql, and
-  // refreshes it once.
-  void bind(ado::Adodc& control, const std::string& sql);
-  // Moves Adodc2 to the row whose PatientID is the zone; false (and past
-  // the last row) when there is none.
+  // fname and lname from the zone user's row of Adodc2 (its PatientID is
+  // the zone); both empty when the zone has none.
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
@@ -201,7 +209,22 @@ class Form1 : public forms::Form {
   struct StatisticsButton;
   void ReadingAverage(const StatisticsButton& button);
   void ReadingExtreme(const StatisticsButton& button);
+  // Deletes the rows of savedata one by one through Adodc5 and refreshes
+  // it; false (and no refresh) when it was empty.
+  bool emptySavedata();
+  // The download's error ending: the meter closed, the message (none for
+  // 0), the labels hidden unless told otherwise, the buttons back.
+  void downloadFailed(download::MeterPort* meter, int message, bool hideLabels = true);
+  // The start-up, in its steps.
   void startUp();
+  void backUpDatabase();
+  void bindDataControls();
+  void readMeterSettings();
+  void queryZoneOne();
+  void showZoneLayout();
+  void nameZoneTabs();
+  void addDefaultZoneUsers();
+  void showZoneOne();
 
   com::Variant databasePath;
   com::Variant connectionText;
@@ -211,17 +234,7 @@ class Form1 : public forms::Form {
   std::string lastMessageResult;
 };
 
-// The SQL texts the main window gives its data controls.
 namespace shell {
-// A zone's readings with the localised column headers as aliases; the
-// two-zone layout gives zone 1's Time alias without backquotes.
-std::string readingsText(int zone, bool bareTimeAlias = false);
-// A zone's readings for the statistics grid, newest date first.
-std::string statisticsText(int zone);
-extern const char* const StartReadingsText;
-extern const char* const ZoneUsersText;
-// The connection text every window gives its data controls.
-std::string connectionTextFor(const std::string& databasePath);
 // Moves a record set over Pateintdata to the zone's row, found by its
 // PatientID; false, with no row current, when the zone has none.
 bool moveToZoneUser(ado::Recordset& users, const com::Variant& zone);

@@ -11,6 +11,7 @@
 #include "statistics/DateSpan.h"
 #include "statistics/ExtremeListWindow.h"
 #include "statistics/ListSql.h"
+#include "texts/SqlTexts.h"
 
 using statistics::Extreme;
 
@@ -140,7 +141,7 @@ struct Form1::StatisticsButton {
   // Points the list window at sql and shows it. A list by date that finds
   // nothing gives message 368 instead, and the window is not shown.
   void openList(Form1& f, const std::string& sql, bool byDate) const {
-    f.connectionText = shell::connectionTextFor(f.databasePath.toString());
+    f.connectionText = sql::connectionText(f.databasePath.toString());
     f.lastSql = sql;
     ExtremeListWindow& window = list->window();
     window.load();

@@ -1,5 +1,7 @@
 #include "views/DataEnvironment1.h"
 
+#include "texts/SqlTexts.h"
+
 DataEnvironment1& DataEnvironment1::instance() {
   static DataEnvironment1 environment;
   return environment;
@@ -9,6 +11,4 @@ DataEnvironment1& DataEnvironment1::instance() {
 // folder before it reads anything.
 DataEnvironment1::DataEnvironment1()
     : Connection1("Microsoft.Jet.OLEDB.4.0", {{"Data Source", "blood.mdb"}, {"Persist Security Info", "False"}}),
-      Command1(Connection1,
-               "SELECT FirstName, LastName, `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
-               "Bloodpresure ORDER BY `Number`, `Date`, `Time`") {}
+      Command1(Connection1, sql::ReportCommand) {}

@@ -3,6 +3,7 @@
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
 #include "views/DataEnvironment1.h"
 
 using WModule::LoadWResString;
@@ -87,12 +88,9 @@ void Form1::print2_Click() {
   // and the buttons come back at once.
   try {
     DataEnvironment1& environment = DataEnvironment1::instance();
-    environment.Connection1.setProperty("Data Source", getPath() + "/blood.mdb");
+    environment.Connection1.setProperty("Data Source", sql::databasePath());
     environment.rsCommand1.Close();
-    environment.rsCommand1.Open(
-        "SELECT FirstName, LastName, `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure WHERE ( "
-        "Remark = '" +
-        zone.toString() + "' ) ORDER BY `Number`desc, `Date`desc, `Time`desc ");
+    environment.rsCommand1.Open(sql::reportReadings(zone.toString()));
     environment.rsCommand1.Requery();
     DataReport1& report = DataReport1::instance();
     // A caption that cannot be set keeps the text it has.

@@ -4,6 +4,8 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
+#include "views/GuardedLoad.h"
 
 using com::Variant;
 using WModule::LoadWResString;
@@ -25,7 +27,7 @@ Form3::Form3() : Form(":/ui/Form3.ui") {
 std::string Form3::getPath() const { return WModule::getPath(); }
 
 void Form3::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
 }
 
 void Form3::resetText() {
@@ -39,24 +41,13 @@ void Form3::resetText() {
 }
 
 void Form3::Form_Load() {
-  try {
-    loadEditor();
-  } catch (...) {
-    // Whatever stops the load, the main window gets its buttons back.
-    Form1::instance().guardedButtons(true);
-    Unload();
-    throw;
-  }
+  views::loadUnderGuard(*this, [this] { loadEditor(); });
 }
 
 void Form3::loadEditor() {
   Form1& main = Form1::instance();
-  editorDatabasePath = getPath() + "/blood.mdb";
-  const std::string connection = shell::connectionTextFor(editorDatabasePath);
-  Adodc2.ConnectionString = connection;
-  Adodc2.CommandType = ado::adCmdText;
-  Adodc2.RecordSource = "SELECT * FROM pateintdata ORDER BY PatientID";
-  Adodc2.Refresh();
+  editorDatabasePath = sql::databasePath();
+  sql::bind(Adodc2, sql::connectionText(editorDatabasePath), sql::EditorZoneUsers);
   fname2.bind(Adodc2, "FirstName");
   lname2.bind(Adodc2, "LastName");
 
@@ -99,18 +90,10 @@ void Form3::loadEditor() {
   // The readings to rename; a failure here leaves the editor open, and the
   // save then says that it cannot go on.
   readingsBound = false;
-  try {
-    Adodc3.ConnectionString = shell::connectionTextFor(editorDatabasePath);
-    Adodc3.CommandType = ado::adCmdText;
-    Adodc3.RecordSource =
-        "SELECT `Number`,`FirstName`,`LastName`, `Date`, `Time`,`Systolic`,`Diastolic`,`Pulse`,Remark From "
-        "bloodpresure Where (Remark = '" +
-        editZone.toString() + "' ) ORDER BY `Number` , `Date`, `Time`  ";
-    Adodc3.Refresh();
+  forms::resumeNext([&] {
+    sql::bind(Adodc3, sql::connectionText(editorDatabasePath), sql::editorReadings(editZone.toString()));
     readingsBound = true;
-  } catch (const com::RuntimeError&) {
-  } catch (const std::exception&) {
-  }
+  });
   fname1.SetFocus();
 }
 
@@ -156,8 +139,7 @@ void Form3::renameZoneReadings(const std::string& first, const std::string& last
   // included; a name without a value matches none) take the new ones, in
   // one statement: a zone of years of readings renames at once.
   Adodc3.Execute(
-      "UPDATE bloodpresure SET FirstName = ?, LastName = ? "
-      "WHERE Remark = ? AND FirstName = ? AND LastName = ?",
+      sql::RenameZoneReadings,
       {Variant(first), Variant(last), Variant(editZone.toString()), Variant(oldFirstName), Variant(oldLastName)});
   Adodc3.Refresh();
 }

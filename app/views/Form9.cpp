@@ -4,6 +4,7 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "texts/SqlTexts.h"
 #include "views/Positions.h"
 
 using com::Variant;
@@ -77,7 +78,7 @@ Form9::Form9() : Form(":/ui/Form9.ui") {
 std::string Form9::getPath() const { return WModule::getPath(); }
 
 void Form9::message(int id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, "Message!!!"));
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
 }
 
 void Form9::resetText() {
@@ -103,14 +104,12 @@ void Form9::Form_Load() {
 void Form9::loadDialog() {
   resetText();
   deleteZone = Form1::instance().zone;
-  databasePath = getPath() + "/blood.mdb";
-  connectionText = shell::connectionTextFor(databasePath);
+  databasePath = sql::databasePath();
+  connectionText = sql::connectionText(databasePath);
 
   Adodc1.ConnectionString = connectionText;
   Adodc1.CommandType = ado::adCmdText;
-  Adodc1.RecordSource =
-      "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure  WHERE ( Remark = '" +
-      deleteZone.toString() + "' )  ORDER BY `Number` , `Date`, `Time`";
+  Adodc1.RecordSource = sql::deleteDialogReadings(deleteZone.toString());
   Adodc1.Refresh();
   MSHFlexGrid1.bind(Adodc1);
 
@@ -280,16 +279,14 @@ void Form9::finish() {
     Adodc1.Refresh();
     fname6 = fname5.Text();
     lname6 = lname5.Text();
-    databasePath = getPath() + "/blood.mdb";
-    connectionText = shell::connectionTextFor(databasePath);
+    databasePath = sql::databasePath();
+    connectionText = sql::connectionText(databasePath);
     // The zone the main window shows now, which the user may have switched
     // to while the dialog was open: its list, tab, names and statistics
     // then all show one zone.
     main.Adodc1.ConnectionString = connectionText;
     main.Adodc1.CommandType = ado::adCmdText;
-    main.Adodc1.RecordSource =
-        "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure WHERE ( Remark = '" +
-        main.zone.toString() + "' )  ORDER BY `Number`desc, `Date`desc, `Time`desc ";
+    main.Adodc1.RecordSource = sql::readingsAfterDelete(main.zone.toString());
     main.Adodc1.Refresh();
     main.Adodc1.Refresh();
     main.Adodc3.Refresh();

@@ -16,7 +16,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
     messageAnswer = std::to_string(forms::MsgBox(LoadWResString(id), style, title));
   };
   if (print::Printers.Count() == 0) {
-    message(373, forms::vbExclamation, "Message!!!");
+    message(373, forms::vbExclamation, forms::MessageTitle);
     return;
   }
   if (askFirst) {
@@ -48,7 +48,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
   } catch (const com::RuntimeError& e) {
     print::Printer.KillDoc();
     if (e.number() != print::errPrinterUnavailable) throw;
-    message(373, forms::vbExclamation, "Message!!!");
+    message(373, forms::vbExclamation, forms::MessageTitle);
   } catch (...) {
     print::Printer.KillDoc();
     throw;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "download/NewReadings.h"
+#include "download_core/NewReadings.h"
 
 namespace {
 

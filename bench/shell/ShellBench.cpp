@@ -43,9 +43,18 @@ Folders& folders() {
   return f;
 }
 
+}  // namespace
+
+namespace shellbench {
+// Arg 0: the empty database; arg 1: 100,000 readings per zone.
 const std::string& folderFor(const benchmark::State& state) {
   return state.range(0) ? folders().full.path() : folders().empty.path();
 }
+}  // namespace shellbench
+
+namespace {
+
+using shellbench::folderFor;
 
 void BM_StartUp(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folderFor(state));

@@ -16,6 +16,28 @@ namespace fs = std::filesystem;
 using detail::Handle;
 using detail::hasSqliteHeader;
 
+// A query on a private handle. A text the engine refuses raises its error:
+// reading nothing would pass for a schema without indexes or rows.
+class Query {
+ public:
+  Query(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
+      const std::string text = sqlite3_errmsg(db);
+      sqlite3_finalize(st_);
+      com::raise(com::err::DatabaseError, "The database engine refuses '" + std::string(sql) + "': " + text);
+    }
+  }
+  ~Query() { sqlite3_finalize(st_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  bool nextRow() { return sqlite3_step(st_) == SQLITE_ROW; }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
 struct DefaultRow {
   std::string ddl;                 // CREATE TABLE usernumber ...
   std::vector<std::string> columns;
@@ -44,13 +66,10 @@ class SchemaImage {
 std::vector<SchemaIndex> schemaIndexes() {
   SchemaImage image;
   std::vector<SchemaIndex> out;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(image.get(), "SELECT lower(name), sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
-                     -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                   reinterpret_cast<const char*>(sqlite3_column_text(st, 1))});
-  sqlite3_finalize(st);
+  Query indexes(image.get(), "SELECT lower(name), sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+  while (indexes.nextRow())
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 0)),
+                   reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 1))});
   return out;
 }
 
@@ -58,17 +77,14 @@ std::vector<SchemaIndex> schemaIndexes() {
 DefaultRow defaultUsernumber() {
   SchemaImage mem;
   DefaultRow row;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(mem.get(), "SELECT sql FROM sqlite_master WHERE name = 'usernumber'", -1, &st, nullptr);
-  if (sqlite3_step(st) == SQLITE_ROW) row.ddl = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_prepare_v2(mem.get(), "SELECT * FROM usernumber", -1, &st, nullptr);
-  if (sqlite3_step(st) == SQLITE_ROW)
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-      row.columns.push_back(sqlite3_column_name(st, i));
-      row.values.push_back(sqlite3_column_int64(st, i));
+  Query ddl(mem.get(), "SELECT sql FROM sqlite_master WHERE name = 'usernumber'");
+  if (ddl.nextRow()) row.ddl = reinterpret_cast<const char*>(sqlite3_column_text(ddl.get(), 0));
+  Query values(mem.get(), "SELECT * FROM usernumber");
+  if (values.nextRow())
+    for (int i = 0; i < sqlite3_column_count(values.get()); ++i) {
+      row.columns.push_back(sqlite3_column_name(values.get(), i));
+      row.values.push_back(sqlite3_column_int64(values.get(), i));
     }
-  sqlite3_finalize(st);
   return row;
 }
 

@@ -189,7 +189,7 @@ TEST_P(DownloadTest, CancelAndCloseBoxDropTheDownload) {
     EXPECT_EQ(f.main1.Tab(), 0);
     // The lists are queried again with the plain field names as headers.
     EXPECT_EQ(f.Adodc1.RecordSource.find(" as "), std::string::npos);
-    EXPECT_NE(f.Adodc1.RecordSource.find("Remark = ?"), std::string::npos);
+    EXPECT_NE(f.Adodc1.RecordSource.find("( Remark = '1' )"), std::string::npos);
     EXPECT_NE(f.Adodc3.RecordSource.find("bloodpresure1"), std::string::npos);
     EXPECT_TRUE(boxes.calls().empty());
   }

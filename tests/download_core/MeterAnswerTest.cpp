@@ -6,10 +6,10 @@
 #include <map>
 
 #include "TestPackets.h"
-#include "download/Clock.h"
-#include "download/Messages.h"
-#include "download/Status.h"
-#include "download/Zones.h"
+#include "download_core/Clock.h"
+#include "download_core/Messages.h"
+#include "download_core/Status.h"
+#include "download_core/Zones.h"
 
 namespace download {
 namespace {

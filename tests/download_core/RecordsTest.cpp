@@ -1,4 +1,4 @@
-#include "download/Records.h"
+#include "download_core/Records.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "download/Packets.h"
+#include "download_core/Packets.h"
 
 namespace download::testing {
 

@@ -120,6 +120,19 @@ TEST_F(FormsTest, AMissingControlIsAClearError) {
   }
 }
 
+// A layout is found by the name the window gives it among those compiled
+// into the program; a name without one is a clear error, not an empty window.
+TEST_F(FormsTest, ALayoutNotCompiledInIsAClearError) {
+  try {
+    forms::instance<UnbuiltWindow>().load();
+    FAIL() << "no error";
+  } catch (const com::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 75);
+    EXPECT_EQ(e.description(), "Window layout :/ui/test/NoSuchWindow.ui not found");
+  }
+  EXPECT_FALSE(forms::instance<UnbuiltWindow>().Loaded());
+}
+
 // ---- The guard ---------------------------------------------------------------
 
 struct Failure {

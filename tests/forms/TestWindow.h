@@ -53,6 +53,12 @@ class OtherWindow : public forms::Form {
   forms::Label Label1{this, "Label1"};
 };
 
+// A window whose layout is not compiled into the program.
+class UnbuiltWindow : public forms::Form {
+ public:
+  UnbuiltWindow() : Form(":/ui/test/NoSuchWindow.ui") {}
+};
+
 // A window whose layout lacks a control it names.
 class BrokenWindow : public forms::Form {
  public:

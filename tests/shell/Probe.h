@@ -28,7 +28,7 @@ inline std::vector<std::string> firstColumn(forms::Control& grid) {
   return cells;
 }
 
-// The Remark of every row of a record set.
+// The texts of one field in every row of a record set.
 inline std::vector<std::string> column(ado::Adodc& control, const std::string& field) {
   ado::Recordset& rs = control.Recordset();
   std::vector<std::string> values;

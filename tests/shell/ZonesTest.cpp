@@ -9,6 +9,7 @@
 
 #include "Probe.h"
 #include "support/MainWindowTest.h"
+#include "texts/SqlTexts.h"
 
 namespace {
 
@@ -30,15 +31,15 @@ class ZonesTest : public support::MainWindowTest {
 };
 
 TEST_F(ZonesTest, ReadingsTextIsBuiltPieceByPiece) {
-  EXPECT_EQ(shell::readingsText(3),
+  EXPECT_EQ(sql::readingsWithHeaders(3),
             "SELECT `Number` as `Number` , `Date` as `Date`, `Time` as `Time`,`Systolic` as Systolic,"
             "`Diastolic` as Diastolic,`Pulse`  as Pulse From bloodpresure Where Remark like 3 "
             "ORDER BY `Number`desc, `Date`desc, `Time`desc ");
-  EXPECT_EQ(shell::readingsText(1, true),
+  EXPECT_EQ(sql::readingsWithHeaders(1, true),
             "SELECT `Number` as `Number` , `Date` as `Date`, `Time` as Time,`Systolic` as Systolic,"
             "`Diastolic` as Diastolic,`Pulse`  as Pulse From bloodpresure Where Remark like 1 "
             "ORDER BY `Number`desc, `Date`desc, `Time`desc ");
-  EXPECT_EQ(shell::statisticsText(2),
+  EXPECT_EQ(sql::statisticsOfZone(2),
             "SELECT `Number`,`FirstName`,`LastName`, `Date1`, `Time`,Systolic,Diastolic,Pulse From bloodpresure1 "
             "Where Remark like 2 ORDER BY `Date1`desc, `Time`desc ");
 }
@@ -54,9 +55,9 @@ TEST_F(ZonesTest, ThreeZoneTabShowsItsZone) {
   EXPECT_EQ(f.Label23.Caption(), "zone3");
   EXPECT_TRUE(com::looseEquals(f.zone, 3));
   EXPECT_EQ(f.Index, 2);
-  EXPECT_EQ(f.Adodc1.RecordSource, shell::readingsText(3));
-  EXPECT_EQ(f.Adodc3.RecordSource, shell::statisticsText(3));
-  EXPECT_EQ(Form1Probe::lastSql(f), shell::statisticsText(3));
+  EXPECT_EQ(f.Adodc1.RecordSource, sql::readingsWithHeaders(3));
+  EXPECT_EQ(f.Adodc3.RecordSource, sql::statisticsOfZone(3));
+  EXPECT_EQ(Form1Probe::lastSql(f), sql::statisticsOfZone(3));
   EXPECT_EQ(column(f.Adodc1, "Number"), (std::vector<std::string>{"3", "2", "1"}));
   EXPECT_EQ(f.MSHFlexGrid301[2].Rows(), 4);
   EXPECT_EQ(f.MSHFlexGrid301[2].TextMatrix(1, 6), "133");
@@ -78,12 +79,12 @@ TEST_F(ZonesTest, TwoZoneLayoutQueriesItsZones) {
   Form1& f = start();
   ASSERT_TRUE(f.main2.Visible());
   f.main2.setTab(1);
-  EXPECT_EQ(f.Adodc1.RecordSource, shell::readingsText(2));
+  EXPECT_EQ(f.Adodc1.RecordSource, sql::readingsWithHeaders(2));
   EXPECT_EQ(column(f.Adodc1, "Number"), (std::vector<std::string>{"3", "2", "1"}));
   EXPECT_EQ(f.Index, 1);
   EXPECT_EQ(f.fname2.Text(), "Bo");
   f.main2.setTab(0);
-  EXPECT_EQ(f.Adodc1.RecordSource, shell::readingsText(1, true));
+  EXPECT_EQ(f.Adodc1.RecordSource, sql::readingsWithHeaders(1, true));
   EXPECT_EQ(headers(f.DataGrid201[0]),
             (std::vector<std::string>{"Number", "Date", "Time", "Systolic", "Diastolic", "Pulse"}));
   EXPECT_EQ(f.Label23.Caption(), "zone1");

@@ -4,6 +4,7 @@
 
 #include "StatisticsFixture.h"
 #include "i18n/WModule.h"
+#include "texts/SqlTexts.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST_F(ExtremeTest, NoReadableReadingGivesNoData) {
     SCOPED_TRACE(emptyGrid);
     restart();
     Form1& f = startLayout(1);
-    if (emptyGrid) f.Adodc3.RecordSource = shell::statisticsText(3);
+    if (emptyGrid) f.Adodc3.RecordSource = sql::statisticsOfZone(3);
     fill(group(f, 1, true).boxes, "keep");
     f.Text113.setText("keep");
     f.MAX101.click();

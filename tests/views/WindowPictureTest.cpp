@@ -1,5 +1,5 @@
 // The window-picture print through a real printer queue: the picture of the
-// main window and of a chart-like window at three quarters, centred, read
+// main window and of the chart window at three quarters, centred, read
 // back from the PDF the queue wrote; the question, the missing printer and
 // the failures that must never look like a print.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "forms/Forms.h"
 #include "i18n/WModule.h"
 #include "print/Printer.h"
+#include "views/Form2.h"
 #include "views/WindowPicture.h"
 
 namespace {
@@ -20,21 +21,6 @@ namespace {
 using printtest::inkBox;
 using printtest::thumbnailDifference;
 using WModule::LoadWResString;
-
-// A window with a print button and a canvas of its own, printing at once as
-// the chart window does.
-class ChartStandIn : public forms::Form {
- public:
-  ChartStandIn() : Form(":/ui/test/ChartStandIn.ui") {
-    print1.onClick([this] { print1_Click(); });
-  }
-  static ChartStandIn& instance() { return forms::instance<ChartStandIn>(); }
-  forms::Label Label1{this, "Label1"};
-  forms::CommandButton print1{this, "print1"};
-  print::PictureBox picPrint{this, "picPrint"};
-  std::string lastMessageResult;
-  void print1_Click() { views::PrintWindowPicture(*this, picPrint, false, lastMessageResult); }
-};
 
 // What the canvas holds, as its control shows it.
 QImage canvasPicture(print::PictureBox& box) {
@@ -66,6 +52,16 @@ class WindowPictureTest : public printtest::PrintingTest {
     EXPECT_NEAR(ink.left(), (page.width() - ink.width()) / 2.0, 3);
     EXPECT_NEAR(ink.top(), (page.height() - ink.height()) / 2.0, 3);
     EXPECT_LT(thumbnailDifference(page.copy(ink), picture), 12);
+  }
+
+  // The chart window, opened by "View Chart" on a zone of a few readings.
+  Form2& openChart() {
+    db().readings(1, 12);
+    Form1& f = start();
+    f.view1.click();
+    forms::processEvents();
+    if (!forms::exists<Form2>() || !Form2::instance().Visible()) throw std::runtime_error("no chart window");
+    return Form2::instance();
   }
 };
 
@@ -121,9 +117,7 @@ TEST_F(WindowPictureTest, WithoutADefaultPrinterItSaysNoPrinter) {
 
 TEST_F(WindowPictureTest, ChartWindowPrintsAtOnceCentredOnLetter) {
   cups->addPdfPrinter("TensiwinLetter", "Letter");
-  start();
-  ChartStandIn& chart = ChartStandIn::instance();
-  chart.Show();
+  Form2& chart = openChart();
   forms::processEvents();
   chart.print1.click();
   EXPECT_EQ(boxes.count(), 0u);
@@ -132,12 +126,11 @@ TEST_F(WindowPictureTest, ChartWindowPrintsAtOnceCentredOnLetter) {
 
 TEST_F(WindowPictureTest, EveryPrintTakesTheWindowAnew) {
   cups->addPdfPrinter();
-  start();
-  ChartStandIn& chart = ChartStandIn::instance();
-  chart.Show();
+  Form2& chart = openChart();
   chart.print1.click();
   const QImage first = canvasPicture(chart.picPrint);
-  chart.Label1.setCaption("Something else entirely, in a longer line than before");
+  chart.Command3.click();  // the next reading: other values in the record boxes
+  forms::processEvents();
   chart.print1.click();
   EXPECT_NE(canvasPicture(chart.picPrint), first);
   EXPECT_EQ(cups->waitForPdfs(2).size(), 2u);
@@ -146,9 +139,7 @@ TEST_F(WindowPictureTest, EveryPrintTakesTheWindowAnew) {
 // A picture that cannot be taken prints nothing, not the canvas's last one.
 TEST_F(WindowPictureTest, AWindowOffTheScreenPrintsNothingAndSaysSo) {
   cups->addPdfPrinter();
-  start();
-  ChartStandIn& chart = ChartStandIn::instance();
-  chart.Show();
+  Form2& chart = openChart();
   chart.print1.click();
   cups->waitForPdfs(1);
   chart.Hide();

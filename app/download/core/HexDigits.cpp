@@ -1,4 +1,4 @@
-#include "download/HexDigits.h"
+#include "download_core/HexDigits.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "download/NewReadings.h"
+#include "download_core/NewReadings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "download/Packets.h"
+#include "download_core/Packets.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "download/Records.h"
+#include "download_core/Records.h"
 
 #include <algorithm>
 
-#include "download/HexDigits.h"
+#include "download_core/HexDigits.h"
 
 namespace download {
 namespace {

@@ -1,4 +1,4 @@
-#include "download/Staging.h"
+#include "download_core/Staging.h"
 
 #include <algorithm>
 #include <numeric>

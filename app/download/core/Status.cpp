@@ -1,9 +1,9 @@
-#include "download/Status.h"
+#include "download_core/Status.h"
 
 #include <algorithm>
 
-#include "download/HexDigits.h"
-#include "download/Messages.h"
+#include "download_core/HexDigits.h"
+#include "download_core/Messages.h"
 
 namespace download {
 namespace {

@@ -1,8 +1,8 @@
-#include "download/Zones.h"
+#include "download_core/Zones.h"
 
 #include <algorithm>
 
-#include "download/Messages.h"
+#include "download_core/Messages.h"
 
 namespace download {
 namespace {

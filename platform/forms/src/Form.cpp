@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
-#include <QUiLoader>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "Internal.h"
 #include "com/Err.h"
 #include "forms/Controls.h"
+#include "forms/Layouts.h"
 #include "forms/Runtime.h"
 
 namespace forms {
@@ -44,13 +43,17 @@ QPointer<QWidget>& firstShown() {
 // The property through which a placed panel's controls carry their index.
 constexpr const char* IndexProperty = "ctlIndex";
 
-QWidget* loadLayout(QUiLoader& loader, const QString& resource, QWidget* parent) {
-  QFile file(resource);
-  if (!file.open(QFile::ReadOnly)) com::raise(75, "Window layout " + resource.toStdString() + " not found");
-  QWidget* widget = loader.load(&file, parent);
-  if (!widget)
-    com::raise(75, "Window layout " + resource.toStdString() + " cannot be read: " + loader.errorString().toStdString());
-  return widget;
+std::map<std::string, LayoutSetup>& layouts() {
+  static std::map<std::string, LayoutSetup> table;
+  return table;
+}
+
+QWidget* buildLayout(const std::string& name, QWidget* parent) {
+  const auto found = layouts().find(name);
+  if (found == layouts().end()) com::raise(75, "Window layout " + name + " not found");
+  auto widget = std::make_unique<QWidget>(parent);
+  found->second(widget.get());
+  return widget.release();
 }
 
 // A placeholder widget with the property "include" receives the layout it
@@ -58,7 +61,7 @@ QWidget* loadLayout(QUiLoader& loader, const QString& resource, QWidget* parent)
 // placeholder's "nameDigit" for the x and its "arrayIndex" as their index;
 // every other name takes its "sharedIndex". So one panel, designed once,
 // serves every place of a control array.
-void expandIncludes(QUiLoader& loader, QWidget* root) {
+void expandIncludes(QWidget* root) {
   static const QRegularExpression patterned(QStringLiteral("^([A-Za-z]+)x(\\d+)$"));
   std::vector<QWidget*> pending;
   for (QWidget* w : root->findChildren<QWidget*>())
@@ -66,9 +69,9 @@ void expandIncludes(QUiLoader& loader, QWidget* root) {
   while (!pending.empty()) {
     QWidget* place = pending.back();
     pending.pop_back();
-    const QString resource = place->property("include").toString();
+    const std::string layout = place->property("include").toString().toStdString();
     place->setProperty("include", QVariant());
-    QWidget* panel = loadLayout(loader, resource, place);
+    QWidget* panel = buildLayout(layout, place);
     if (!place->layout()) {
       auto* box = new QVBoxLayout(place);
       box->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +154,8 @@ void Form::forget(Control* control) {
 void Form::load() {
   if (d_->loaded || d_->discarded) return;
   if (!d_->root) {
-    QUiLoader loader;
-    std::unique_ptr<QWidget> root(loadLayout(loader, QString::fromStdString(d_->ui), nullptr));
-    expandIncludes(loader, root.get());
+    std::unique_ptr<QWidget> root(buildLayout(d_->ui, nullptr));
+    expandIncludes(root.get());
     QHash<QString, QList<QWidget*>> byName;
     for (QWidget* w : root->findChildren<QWidget*>()) byName[w->objectName()].append(w);
     for (Control* c : d_->controls) {
@@ -289,6 +291,11 @@ long Form::Width() {
 long Form::Height() {
   const FrameMargins m = frameMargins();
   return std::lround((widget()->height() + m.top + m.bottom) * Screen.TwipsPerPixelY());
+}
+
+bool registerLayout(const char* name, LayoutSetup setup) {
+  layouts()[name] = setup;
+  return true;
 }
 
 namespace detail {

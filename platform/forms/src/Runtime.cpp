@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -45,7 +46,7 @@ struct HandlerScope {
 
 void report(const std::string& text) {
   Screen.setMousePointer(vbDefault);
-  MsgBox(text, vbExclamation, "Message!!!");
+  MsgBox(text, vbExclamation, MessageTitle);
 }
 
 int realMsgBox(const MsgBoxCall& call) {
@@ -170,13 +171,17 @@ void guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const ProgramEnd&) {
-  } catch (const com::RuntimeError& e) {
-    if (!g_ending) report("Run-time error " + std::to_string(e.number()) + ": " + e.description());
   } catch (const std::exception& e) {
-    if (!g_ending) report(std::string("Run-time error: ") + e.what());
+    if (!g_ending) report(failureText(e));
   } catch (...) {
     if (!g_ending) report("Run-time error: unexpected failure");
   }
+}
+
+std::string failureText(const std::exception& failure) {
+  if (const auto* e = dynamic_cast<const com::RuntimeError*>(&failure))
+    return "Run-time error " + std::to_string(e->number()) + ": " + e->description();
+  return std::string("Run-time error: ") + failure.what();
 }
 
 void post(std::function<void()> handler) {
@@ -186,12 +191,13 @@ void post(std::function<void()> handler) {
   QMetaObject::invokeMethod(t.receiver, [handler = std::move(handler)] { guarded(handler); }, Qt::QueuedConnection);
 }
 
-void resumeNext(const std::function<void()>& step) {
+void resumeNext(const std::function<void()>& step, std::source_location where) {
   try {
     step();
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (const char* trace = std::getenv("TENSIWIN_TRACE"); trace && *trace)
+      std::fprintf(stderr, "%s:%u: in %s: dropped %s\n", where.file_name(), static_cast<unsigned>(where.line()),
+                   where.function_name(), failureText(e).c_str());
   }
 }
 

@@ -1,24 +1,31 @@
 #pragma once
-// State of the PC-Link download that lives as long as the program: the
-// buffers of the last download, which the save window reuses, and the
-// clock the download reads. Tests replace the clock and today's date here.
+// What the main window's PC-Link button works with beside the plain logic
+// of download_core: the port to the meter, the clock, the buffers of the
+// last download that live as long as the program, and the staging of the
+// readings into savedata. Tests replace the port, the clock and today's
+// date here.
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "ado/Adodc.h"
 #include "com/Variant.h"
-#include "download/Clock.h"
+#include "download_core/Clock.h"
+#include "download_core/MeterPort.h"
+#include "download_core/ReadMeter.h"
+#include "download_core/Records.h"
+#include "download_core/Staging.h"
 
 namespace download {
 
-// Any failure of the download that is not the meter's own answer: the
-// library missing or failing, the database refusing the staged readings.
-inline constexpr int DownloadFailedMessage = 372;  // "Download failed!!"
-
-// The 32 status bytes of the last download as hex texts (entry 32 is never
-// written).
+// The buffers of the last download. The program itself reads none of them:
+// each download fills them afresh and Save reuses downloadBuffer as scratch.
+//
+// The 32 status bytes as hex texts (entry 32 is never written).
 extern std::array<std::string, 33> statusBytes;
 // Packet p of the last zone answer at 8p to 8p + 7; Save keeps its copy of
 // the readings to insert here too, six slots per reading.
@@ -27,15 +34,21 @@ extern std::array<com::Variant, 817> downloadBuffer;
 // Systolic, Diastolic, Pulse.
 extern std::array<com::Variant, 613> parsedReadings;
 
-// The clock of the download: the seconds field (0 to 59) of the time of
-// day, a short pause between two reads of it, and today's date.
-struct DownloadClock {
-  std::function<int()> seconds;
-  std::function<void()> pause;
-  std::function<CalendarDay()> today;
-};
+// Fills statusBytes and downloadBuffer with what the exchange read, and
+// parsedReadings with the decoded readings.
+void storeMeterRead(const MeterRead& read);
+void storeReadings(const DecodeResult& decoded);
+
+// The port a new download talks through: the registered meter library.
+std::unique_ptr<MeterPort> newMeterPort();
 
 const DownloadClock& downloadClock();
+
+// Writes the readings into savedata through its data control, in the order
+// given, in one transaction: all of them or, when the database refuses one,
+// none (the error is raised after the rollback).
+void stageReadings(ado::Adodc& savedata, std::span<const DecodedReading> readings, std::span<const StagedRow> order,
+                   std::string_view remark);
 
 namespace testing {
 
@@ -43,6 +56,10 @@ namespace testing {
 // back the system clock.
 void setClock(DownloadClock clock);
 void resetClock();
+
+// Replaces the meter library as the port of every download; an empty
+// factory brings the library back.
+void setMeterPort(std::function<std::unique_ptr<MeterPort>()> factory);
 
 // Runs after each reading Save inserts, inside its transaction, with the
 // number inserted so far. Tests use it to fail or to stop the process

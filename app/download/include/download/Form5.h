@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ado/Adodc.h"
-#include "download/NewReadings.h"
+#include "download_core/NewReadings.h"
 #include "forms/Forms.h"
 
 class Form5 : public forms::Form {
@@ -48,13 +48,16 @@ class Form5 : public forms::Form {
   void NewReadingsCheck();
   void nothingNew();
   void DiscardNewReadings();
-  void emptySavedata();
+  // Empties savedata through one of the window's controls and refreshes it.
+  void emptySavedata(ado::Adodc& through);
   // Puts the main window on the zone's tab (and its Index).
   void selectZoneTab();
   // Gives the main window's readings list and statistics grid the zone.
   void requeryMainWindow();
   void enableMainButtons();
   void failedToOpen();
+  // A message of the string table; its answer is not kept.
+  void showMessage(std::int32_t id);
 
   // Date, Time, Systolic and Diastolic of grid rows first to last (1-based,
   // inclusive) from firstColumn on; pulses, when given, gets the column
@@ -64,8 +67,8 @@ class Form5 : public forms::Form {
 
   std::string firstNameText;
   std::string lastNameText;
-  std::int16_t zoneCapacity = 0;
-  std::string personText;
+  std::int16_t zoneCapacity = 0;  // kept from the load; the program itself does not read it
+  std::string personText;         // kept from the load; the tab choice reads personNumber
   std::string zoneText;
   // The zone and the meter's number of zones as the window took them at
   // load; Save and the tab choice use these, never the boxes' texts.
@@ -76,12 +79,14 @@ class Form5 : public forms::Form {
   std::string lastSql;
   std::string storedViewSql;
   std::string storedTableSql;
+  // What the check found while the window loaded; Save starts from it.
+  download::NewReadingsResult check_;
+  // The check's figures as the window's own members; the program itself
+  // reads check_ instead.
   int stagedRowCount = 0;
   int storedRowCount = 0;
   int matchedCount = 0;
   int lastStoredMatch = 1;
   int lastStagedMatch = 1;
-  // What the check found while the window loaded; Save starts from it.
-  download::NewReadingsResult check_;
   bool bound_ = false;
 };

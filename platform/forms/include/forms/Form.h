@@ -1,6 +1,6 @@
 #pragma once
-// A window of the program: loaded from a Qt Designer layout that is built
-// into the program as a resource, with its controls looked up by name.
+// A window of the program: built from a Qt Designer layout compiled into
+// the program (forms/Layouts.h), with its controls looked up by name.
 //
 // Each window kind exists once. instance<F>() creates it on first use;
 // Show() loads it first when needed (running Form_Load); Unload() runs
@@ -26,7 +26,7 @@ constexpr int vbFormCode = 1;         // an Unload from code
 
 class Form {
  public:
-  // uiResource: the layout, e.g. ":/ui/Form3.ui".
+  // uiResource: the name of the layout, e.g. ":/ui/Form3.ui".
   explicit Form(std::string uiResource);
   virtual ~Form();
   Form(const Form&) = delete;

@@ -3,5 +3,7 @@
 #include "forms/ComboBox.h"
 #include "forms/ControlArray.h"
 #include "forms/Controls.h"
+#include "forms/FlatScrollBar.h"
 #include "forms/Form.h"
 #include "forms/Runtime.h"
+#include "forms/Strip.h"

@@ -3,7 +3,9 @@
 // boxes, the screen's mouse pointer, the present moment, the end of the
 // program, the guard around every event handler and the application start.
 
+#include <exception>
 #include <functional>
+#include <source_location>
 #include <string>
 
 #include "com/Variant.h"
@@ -11,6 +13,9 @@
 namespace forms {
 
 // ---- Message boxes --------------------------------------------------------
+
+// The title of the program's message boxes, the handler guard's included.
+inline constexpr const char* MessageTitle = "Message!!!";
 
 // Styles: buttons (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel,
 // 4 Yes/No, 5 Retry/Cancel) plus an icon (16 critical, 32 question,
@@ -62,6 +67,10 @@ com::DateValue Now();
 // stops as a whole.
 void guarded(const std::function<void()>& handler);
 
+// How the guard words a failure: "Run-time error 3709: <text>" for a
+// run-time error, "Run-time error: <text>" for any other.
+std::string failureText(const std::exception& failure);
+
 // Runs handler on the window thread at a later turn of the event loop,
 // inside the guard, as the event of a control would run. Callable from any
 // thread; dropped once the application has gone.
@@ -69,8 +78,10 @@ void post(std::function<void()> handler);
 
 // Runs one step of a stretch that goes on past failures: a run-time error
 // of the step is dropped and the caller goes on with its next step. The
-// end of the program still stops everything.
-void resumeNext(const std::function<void()>& step);
+// end of the program still stops everything. With TENSIWIN_TRACE set in the
+// environment, each dropped error is written to standard error with its
+// number, its text and where the step stands in the source.
+void resumeNext(const std::function<void()>& step, std::source_location where = std::source_location::current());
 
 // Ends the program at once: no further handler runs and the event loop
 // quits. Throws ProgramEnd so that nothing after the call runs; the guard

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "download/Records.h"
+#include "download_core/Records.h"
 
 namespace download {
 

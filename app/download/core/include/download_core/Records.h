@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "com/Variant.h"
-#include "download/Clock.h"
-#include "download/Packets.h"
+#include "download_core/Clock.h"
+#include "download_core/Packets.h"
 
 namespace download {
 

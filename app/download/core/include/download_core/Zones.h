@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "com/Variant.h"
-#include "download/Packets.h"
+#include "download_core/Packets.h"
 
 namespace download {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "download/Packets.h"
+#include "download_core/Packets.h"
 
 namespace download {
 

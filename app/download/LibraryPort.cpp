@@ -1,0 +1,73 @@
+#include "LibraryPort.h"
+
+#include "com/Automation.h"
+#include "com/ComPtr.h"
+#include "com/Creation.h"
+#include "com/VariantBridge.h"
+#include "cuffport/Cuffport.h"
+#include "download/Download.h"
+
+namespace download {
+namespace {
+
+void logCall(std::string_view call) {
+  if (const auto& log = testing::meterCallLog()) log(call);
+}
+
+class LibraryPort final : public MeterPort {
+ public:
+  ~LibraryPort() override { close(); }
+
+  // A library that is not registered or not loadable fails like any call
+  // of it.
+  bool open() override {
+    const com::HRESULT hr = com::CoCreateInstance(cuffport::CLSID_Cuffport, cuffport::IID__Cuffport, port_.putVoid());
+    logCall("create");
+    if (com::failed(hr) || !port_) throw PortFailure("The meter library cannot be created.");
+
+    com::ScopedVariant vendor, product;
+    com::toVARIANT(com::Variant(static_cast<int>(cuffport::kMeterVendorId)), vendor.get());
+    com::toVARIANT(com::Variant(static_cast<int>(cuffport::kMeterProductId)), product.get());
+    com::VARIANT_BOOL opened = com::VARIANT_FALSE;
+    logCall("opendevice");
+    if (com::failed(port_->opendevice(vendor.get(), product.get(), &opened)))
+      throw PortFailure("The meter library cannot look for the meter.");
+    return opened != com::VARIANT_FALSE;
+  }
+
+  void write(std::uint8_t command) override {
+    const std::uint8_t bytes[1] = {command};
+    com::ScopedSafeArray senddata(com::makeByteArray(bytes));
+    com::SAFEARRAY* array = senddata.get();
+    com::ScopedVariant result;
+    logCall("Writedevice");
+    if (com::failed(port_->Writedevice(&array, result.get())))
+      throw PortFailure("The meter library cannot send a command.");
+  }
+
+  // A read that fails or times out means the meter stopped answering.
+  std::optional<Packet> read() override {
+    com::ScopedVariant result;
+    logCall("Readdevice");
+    if (com::failed(port_->Readdevice(result.get()))) return std::nullopt;
+    return makePacket(com::textsOf(*result));
+  }
+
+  void close() override {
+    if (!port_) return;
+    com::ScopedVariant result;
+    logCall("closedevice");
+    port_->closedevice(result.get());
+    logCall("release");
+    port_.reset();
+  }
+
+ private:
+  com::ComPtr<cuffport::_Cuffport> port_;
+};
+
+}  // namespace
+
+std::unique_ptr<MeterPort> libraryPort() { return std::make_unique<LibraryPort>(); }
+
+}  // namespace download

@@ -1,0 +1,301 @@
+#include "views/Form2.h"
+
+#include "i18n/WModule.h"
+#include "shell/Form1.h"
+#include "texts/SqlTexts.h"
+#include "views/Chart.h"
+#include "views/GuardedLoad.h"
+#include "views/Positions.h"
+#include "views/WindowPicture.h"
+
+using com::Variant;
+using WModule::LoadWResString;
+
+namespace chart = views::chart;
+using views::MsgNoReadings;
+using views::MsgRangeReversed;
+
+namespace {
+
+// Grid columns of the three traces: systolic, diastolic, pulse.
+constexpr int TraceColumns[] = {6, 7, 8};
+
+}  // namespace
+
+// ---- The launcher on the main window ----------------------------------------------
+
+void Form1::view1_Click() {
+  guardedButtons(false);
+  try {
+    if (Adodc1.Recordset().BOF()) {
+      showMessage(MsgNoReadings);
+      guardedButtons(true);
+      return;
+    }
+    Form2& chart = Form2::instance();
+    chart.fname66 = fname2.Text();
+    chart.lname66 = lname2.Text();
+    chart.Show();
+  } catch (...) {
+    // No button stays off until the next start, and no half-open window stays.
+    guardedButtons(true);
+    if (forms::exists<Form2>() && Form2::instance().Loaded()) Form2::instance().Unload();
+    throw;
+  }
+}
+
+// ---- The window ---------------------------------------------------------------------
+
+Form2::Form2() : Form(":/ui/Form2.ui") {
+  Option3.onClick([this] { Option3_Click(); });
+  Command4.onClick([this] { Command4_Click(); });
+  Combo3.onClick([this] { Combo3_Click(); });
+  Combo4.onClick([this] { Combo4_Click(); });
+  first1.onClick([this] { first1_Click(); });
+  Command2.onClick([this] { Command2_Click(); });
+  Command3.onClick([this] { Command3_Click(); });
+  last1.onClick([this] { last1_Click(); });
+  FlatScrollBar1.onChange([this] { FlatScrollBar1_Change(); });
+  Strip1.onCursorMoved([this] { Strip1_CursorMoved(); });
+  Command1.onClick([this] { Command1_Click(); });
+  print1.onClick([this] { print1_Click(); });
+}
+
+std::string Form2::getPath() const { return WModule::getPath(); }
+
+void Form2::message(std::int32_t id) {
+  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
+}
+
+void Form2::resetText() {
+  Command4.setCaption(LoadWResString(200));
+  Option3.setCaption(LoadWResString(201));
+  Option4.setCaption(LoadWResString(202));
+  Label11.setCaption(LoadWResString(252));
+  Label2.setCaption(LoadWResString(257));
+  Label1.setCaption(LoadWResString(258));
+  Label3.setCaption(LoadWResString(259));
+  Label6.setCaption(LoadWResString(260));
+  Label7.setCaption(LoadWResString(261));
+  Label8.setCaption(LoadWResString(262));
+  Label9.setCaption(LoadWResString(263));
+  Label10.setCaption(LoadWResString(264));
+  print1.setCaption(LoadWResString(268));
+  Command1.setCaption(LoadWResString(269));
+  Label5.setCaption(LoadWResString(270));
+}
+
+void Form2::Form_Load() {
+  views::loadUnderGuard(*this, [this] { loadChart(); });
+}
+
+void Form2::loadChart() {
+  Text1.setText(Form1::instance().zone.toString());
+  Text2.setText(fname66.toString());
+  Text3.setText(lname66.toString());
+  viewZone = Text1.Text();
+
+  MSHFlexGrid1.bind(Adodc1);
+  Text4.bind(Adodc1, "Number");
+  Text5.bind(Adodc1, "Date");
+  Text6.bind(Adodc1, "Time");
+  Text7.bind(Adodc1, "Systolic");
+  Text8.bind(Adodc1, "Diastolic");
+  Text9.bind(Adodc1, "Pulse");
+  query(sql::chartReadings(viewZone.toString()));
+  // The launcher saw readings, but the zone may have lost them since.
+  if (viewIsEmpty()) {
+    message(MsgNoReadings);
+    Unload();
+    return;
+  }
+
+  resetText();
+  Strip1.setTraceCount(3);
+  Strip1.setCursorPosition(currentPosition());
+  Label3.setVisible(true);
+  Text4.setVisible(true);
+  PlotZoneReadings(false, true);
+
+  Combo3.Clear();
+  Combo4.Clear();
+  for (const std::string& item : chart::fromHourItems()) Combo3.AddItem(item);
+  for (const std::string& item : chart::toHourItems()) Combo4.AddItem(item);
+  Combo3.setText(chart::FromHourShown);
+  Combo4.setText(chart::ToHourShown);
+  Option3.setValue(true);
+  Option4.setValue(false);
+}
+
+void Form2::query(const std::string& sqlText) {
+  chartDatabasePath = sql::databasePath();
+  chartConnectionText = sql::connectionText(chartDatabasePath);
+  chartSql = sqlText;
+  sql::bind(Adodc1, chartConnectionText, chartSql);
+}
+
+bool Form2::viewIsEmpty() { return Adodc1.Recordset().BOF() && Adodc1.Recordset().EOF(); }
+
+std::int32_t Form2::currentPosition() { return static_cast<std::int32_t>(Adodc1.Recordset().Bookmark().toInteger()); }
+
+void Form2::PlotZoneReadings(bool setsSeriesMode, bool fullForm) {
+  Strip1.ClearTraces();
+  Strip1.setCursorPosition(currentPosition());
+  const auto rows = static_cast<std::int32_t>(MSHFlexGrid1.Rows());
+  std::int32_t n = 2;
+  if (rows != 2) {
+    if (setsSeriesMode) Strip1.setSeriesMode(2);
+    for (std::int32_t i = 1; i < rows; ++i)
+      for (int trace = 0; trace < 3; ++trace)
+        // A cell that holds no number leaves a gap in its trace only.
+        if (const auto value = chart::chartValue(MSHFlexGrid1.TextMatrix(i, TraceColumns[trace])))
+          Strip1.AddTracePoint(trace, i, *value);
+    n = rows;
+  } else {
+    Strip1.setSeriesMode(0);
+    SingleReadingBox();
+  }
+  ChartXRange(n, fullForm);
+}
+
+void Form2::SingleReadingBox() {
+  for (int trace = 0; trace < 3; ++trace)
+    if (const auto value = chart::chartValue(MSHFlexGrid1.TextMatrix(1, TraceColumns[trace])))
+      for (const chart::BoxPoint& p : chart::singleReadingBox(*value)) Strip1.AddTracePoint(trace, p.x, p.y);
+}
+
+void Form2::ChartXRange(std::int32_t n, bool fullForm) {
+  const chart::XRange range = chart::xRange(n, fullForm);
+  if (range.setsLimits)
+    for (int i = 0; i < 3; ++i) Strip1.setXLimits(i, range.limits);
+  Strip1.setXExtent(range.extent);
+  Strip1.setXStart(0);
+  if (range.setsLimits) FlatScrollBar1.setMax(range.scrollValue);
+  if (range.setsScroll) {
+    // The bar holds the value that gives this extent, never a clamped one.
+    if (FlatScrollBar1.Max() < range.scrollValue) FlatScrollBar1.setMax(range.scrollValue);
+    FlatScrollBar1.setValue(range.scrollValue);
+  }
+}
+
+void Form2::setNavigation(bool enabled) {
+  Command2.setEnabled(enabled);
+  Command3.setEnabled(enabled);
+  first1.setEnabled(enabled);
+  last1.setEnabled(enabled);
+}
+
+void Form2::showNames() {
+  Text2.setText(fname66.toString());
+  Text3.setText(lname66.toString());
+}
+
+void Form2::showEmptyView() {
+  setNavigation(false);
+  for (forms::TextBox* box : {&Text4, &Text5, &Text6, &Text7, &Text8, &Text9}) box->setText("");
+  Strip1.ClearTraces();
+  Strip1.setSeriesMode(0);
+}
+
+// ---- The view options ---------------------------------------------------------------
+
+void Form2::Option3_Click() {
+  showNames();
+  Label3.setVisible(true);
+  Text4.setVisible(true);
+  setNavigation(true);
+  query(sql::chartAllReadings(Text1.Text()));
+  if (viewIsEmpty()) {  // the zone lost its readings since the load
+    message(MsgNoReadings);
+    showEmptyView();
+    return;
+  }
+  PlotZoneReadings(true, true);
+}
+
+void Form2::Combo3_Click() { Option4.setValue(true); }
+void Form2::Combo4_Click() { Option4.setValue(true); }
+
+void Form2::Command4_Click() {
+  if (!Option4.Value()) return;
+  showNames();
+  setNavigation(true);
+  const auto period = chart::period(Combo3.Text(), Combo4.Text());
+  if (!period) {
+    message(MsgRangeReversed);
+    query(sql::ChartEmptyView);
+    showEmptyView();
+    return;
+  }
+  query(sql::chartTimePeriod(viewZone.toString(), period->start, period->end));
+  if (viewIsEmpty()) {
+    message(MsgNoReadings);
+    showEmptyView();
+    return;
+  }
+  PlotZoneReadings(true, false);
+}
+
+// ---- Navigation, scrolling and the cursor ---------------------------------------------
+
+void Form2::moveRecord(void (*move)(ado::Recordset&)) {
+  auto step = [&] {
+    move(Adodc1.Recordset());
+    Strip1.setCursorPosition(currentPosition());
+  };
+  if (Option3.Value() && !Option4.Value()) step();
+  if (Option4.Value() && !Option3.Value()) step();
+}
+
+void Form2::first1_Click() {
+  Strip1.setXStart(0);
+  moveRecord([](ado::Recordset& rs) { rs.MoveFirst(); });
+}
+
+void Form2::Command2_Click() {
+  moveRecord([](ado::Recordset& rs) {
+    rs.MovePrevious();
+    if (rs.BOF()) rs.MoveFirst();
+  });
+}
+
+void Form2::Command3_Click() {
+  moveRecord([](ado::Recordset& rs) {
+    rs.MoveNext();
+    if (rs.EOF()) rs.MoveLast();
+  });
+}
+
+void Form2::last1_Click() {
+  ChartXRange(static_cast<std::int32_t>(MSHFlexGrid1.Rows() - 1), false);
+  moveRecord([](ado::Recordset& rs) { rs.MoveLast(); });
+}
+
+void Form2::FlatScrollBar1_Change() { Strip1.setXExtent(FlatScrollBar1.Value() + 10); }
+
+void Form2::Strip1_CursorMoved() {
+  if (viewIsEmpty()) {
+    message(MsgNoReadings);
+    return;
+  }
+  // The reading under the cursor becomes current, and the cursor stands on
+  // it: a drop beside the readings takes the nearest one.
+  const std::int32_t position =
+      chart::cursorRecord(Strip1.CursorPosition(), static_cast<std::int32_t>(MSHFlexGrid1.Rows() - 1));
+  Adodc1.Recordset().setBookmark(Variant(position));
+  Strip1.setCursorPosition(position);
+}
+
+// ---- Closing --------------------------------------------------------------------------
+
+void Form2::Command1_Click() {
+  Form1& main = Form1::instance();
+  main.guardedButtons(true);
+  main.Show();
+  Unload();
+}
+
+// The chart window prints its picture at once, without a question.
+void Form2::print1_Click() { views::PrintWindowPicture(*this, picPrint, false, lastMessageResult); }
+
+void Form2::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }
