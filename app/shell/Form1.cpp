@@ -1,6 +1,7 @@
 #include "shell/Form1.h"
 
-#include "database/Database.h"
+#include "database/DataFolder.h"
+#include "shell/DataFolder.h"
 #include "i18n/WModule.h"
 #include "texts/SqlTexts.h"
 #include "views/Form3.h"
@@ -105,12 +106,14 @@ void Form1::Form_Load() {
   try {
     startUp();
   } catch (const std::exception& e) {
-    forms::MsgBox(forms::failureText(e), forms::vbExclamation, forms::MessageTitle);
-    forms::End();
+    shell::stopStartUp(forms::failureText(e));
   }
 }
 
 void Form1::startUp() {
+  // One program on a data folder at a time: a second one stops before it
+  // reads or writes any file there.
+  database::lockDataFolder(getPath());
   resetText();  // first: the first text lookup reads the settings file
   backUpDatabase();
   bindDataControls();
@@ -122,20 +125,9 @@ void Form1::startUp() {
   showZoneOne();
 }
 
-// Copies blood.mdb over backup.mdb. A missing database is created first;
-// one that cannot be read is left exactly as it is and the program stops.
-void Form1::backUpDatabase() {
-  const std::string folder = getPath();
-  const std::string database = sql::databasePath();
-  try {
-    database::ensureDatabase(database);
-  } catch (const com::RuntimeError& e) {
-    forms::MsgBox(LoadWResString(369) + "\n\n" + database + "\n" + e.description(), forms::vbExclamation,
-                  forms::MessageTitle);
-    forms::End();
-  }
-  database::backup(database, folder + "/backup.mdb");
-}
+// Checks blood.mdb (creating a missing one) and begins its backup, which
+// goes on beside the rest of the start.
+void Form1::backUpDatabase() { shell::openDatabase(); }
 
 // The five data controls on the database, the grids and boxes bound to
 // them.

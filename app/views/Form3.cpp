@@ -171,9 +171,13 @@ void Form3::save(bool storedNamesFirst) {
   main.Adodc3.Recordset().Close();
   Adodc3.Recordset().Close();
 
-  // The readings and the zone's row change together or not at all.
-  Adodc2.BeginTrans();
+  // The readings and the zone's row change together or not at all. Whatever
+  // stops them, a transaction that cannot even begin included, rolls back
+  // what was begun and gives the lists closed above their rows again.
+  bool begun = false;
   try {
+    Adodc2.BeginTrans();
+    begun = true;
     if (storedNamesFirst) {
       renameZoneReadings(first, last, zoneHasReadings);
       writeZoneRow(first, last);
@@ -182,12 +186,10 @@ void Form3::save(bool storedNamesFirst) {
       renameZoneReadings(first, last, zoneHasReadings);
     }
     Adodc2.CommitTrans();
-  } catch (const com::RuntimeError&) {
-    try {
-      Adodc2.RollbackTrans();
-    } catch (const com::RuntimeError&) {
-    }
-    // The record sets may still show what was rolled back: read them again.
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (...) {
+    if (begun) forms::resumeNext([&] { Adodc2.RollbackTrans(); });
     for (ado::Adodc* control : {&Adodc3, &main.Adodc1, &main.Adodc3}) forms::resumeNext([&] { control->Refresh(); });
     forms::resumeNext([&] {
       Adodc2.Refresh();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ado/Adodc.h"
+#include "database/DataFolder.h"
 #include "database/Database.h"
 
 namespace {

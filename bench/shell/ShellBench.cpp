@@ -1,16 +1,20 @@
-// The main window's start-up and a zone switch, on an empty database and on
-// one of 100,000 readings per zone; and a zone's whole readings list read
+// The main window's start-up (to its first full frame, beside the time until
+// the backup is durable) and a zone switch, on an empty database and on one
+// of 100,000 readings per zone; and a zone's whole readings list read
 // through its grid, next to the same rows read straight from the engine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QAbstractItemModel>
 #include <QTableView>
+#include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "bench/StartProgram.h"
+#include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
@@ -65,6 +69,31 @@ void BM_StartUp(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Timed: from loading the main window until it is painted in full. The
+// backup's copy runs meanwhile; the counter "durable_ms" is the time from
+// the same start until the copy is durable under its name.
+void BM_FirstFullFrame(benchmark::State& state) {
+  support::ScopedEnv appData("AppData", folderFor(state));
+  double durable = 0;
+  for (auto _ : state) {
+    support::resetProgramState();
+    const auto began = std::chrono::steady_clock::now();
+    bench::startProgram();
+    forms::processEvents();
+    Form1::instance().widget()->repaint();
+    state.SetIterationTime(millisecondsSince(began) / 1000);
+    database::waitForBackup();
+    durable += millisecondsSince(began);
+  }
+  support::resetProgramState();
+  state.counters["durable_ms"] = benchmark::Counter(durable, benchmark::Counter::kAvgIterations);
+  state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
+}
+
 void BM_ZoneSwitch(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folderFor(state));
   support::resetProgramState();
@@ -81,8 +110,9 @@ void BM_ZoneSwitch(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
 }
 
-// The backup copy that every start-up makes first, alone: the share of the
-// start-up that grows with the size of the file.
+// The backup copy of every start, alone and on the calling thread: written,
+// read back by its check and made durable (the start makes it on a thread
+// of its own, beside the first frame).
 void BM_Backup(benchmark::State& state) {
   const std::string folder = folderFor(state);
   for (auto _ : state) database::backup(folder + "/blood.mdb", folder + "/bench-backup.mdb");
@@ -157,6 +187,7 @@ void BM_RenameZone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstFullFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadingsThroughGridModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,55 +2,19 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <vector>
 
-#include "ado/Adodc.h"
+#include "Handle.h"
 #include "com/Err.h"
 
 namespace database {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private handle: checking a file must neither create it nor leave a
-// shared connection behind.
-class Handle {
- public:
-  Handle(const std::string& path, int flags) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-      error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-    } else {
-      sqlite3_busy_timeout(db_, 5000);
-    }
-  }
-  ~Handle() { sqlite3_close_v2(db_); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-
-  sqlite3* get() const { return db_; }
-  const std::string& error() const { return error_; }
-
-  // Runs sql; gives the engine's text on failure, "" on success.
-  std::string exec(const std::string& sql) {
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
-    std::string text;
-    if (rc != SQLITE_OK) text = msg ? msg : sqlite3_errstr(rc);
-    sqlite3_free(msg);
-    return text;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::string error_;
-};
+using detail::Handle;
+using detail::hasSqliteHeader;
 
 // A query on a private handle. A text the engine refuses raises its error:
 // reading nothing would pass for a schema without indexes or rows.
@@ -149,13 +113,6 @@ void create(const std::string& path) {
   }
 }
 
-bool hasSqliteHeader(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char header[16] = {};
-  in.read(header, sizeof header);
-  return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3\0", 16) == 0;
-}
-
 [[noreturn]] void notADatabase(const std::string& path, const std::string& why) {
   com::raise(ErrNotADatabase, "The file '" + path + "' is not a readable database (" + why +
                                   "). It was left as it is; move it away to start with a new database.");
@@ -163,11 +120,19 @@ bool hasSqliteHeader(const std::string& path) {
 
 }  // namespace
 
-void ensureDatabase(const std::string& path) {
+bool ensureDatabase(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) {
+    // A link whose target is gone (a drive not mounted) is left as it is:
+    // a new database in its place would cut the link to the readings.
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+      const fs::path target = fs::read_symlink(path, ec);
+      com::raise(ErrCannotCreate, "The file '" + path + "' is a link to '" + target.string() +
+                                      "', which cannot be found. Nothing was created; make the target reachable "
+                                      "or remove the link to start with a new database.");
+    }
     create(path);
-    return;
+    return true;
   }
   if (!fs::is_regular_file(path, ec)) notADatabase(path, "not a file");
   if (!hasSqliteHeader(path)) notADatabase(path, "it does not start as an SQLite database");
@@ -213,7 +178,7 @@ void ensureDatabase(const std::string& path) {
       hasRow = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
   }
-  if (hasTable && hasRow) return;
+  if (hasTable && hasRow) return false;
 
   const DefaultRow row = defaultUsernumber();
   std::string sql = "BEGIN IMMEDIATE;\n";
@@ -228,8 +193,7 @@ void ensureDatabase(const std::string& path) {
     db.exec("ROLLBACK");
     com::raise(com::err::DatabaseError, "Cannot write the meter settings row into '" + path + "': " + e);
   }
+  return false;
 }
-
-void backup(const std::string& from, const std::string& to) { ado::openConnection(from)->backupTo(to); }
 
 }  // namespace database

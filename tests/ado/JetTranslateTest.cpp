@@ -54,10 +54,15 @@ TEST(JetTranslate, NamesAndAliasesStayAsWritten) {
   EXPECT_EQ(translateJet(sql), sql);
 }
 
-TEST(DataSource, TakesTheTextUpToTheNextSemicolon) {
+TEST(DataSource, RunsUpToTheProgramsClosingPartOrTheNextSemicolon) {
   EXPECT_EQ(ado::dataSourceOf("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/blood.mdb;Persist Security Info=False"),
             "/data/blood.mdb");
+  // A folder name holding ";" and "=" is read whole.
+  EXPECT_EQ(ado::dataSourceOf("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/a/readings;2024=x;y/blood.mdb;"
+                              "Persist Security Info=False"),
+            "/home/a/readings;2024=x;y/blood.mdb");
   EXPECT_EQ(ado::dataSourceOf("Provider=x;data source = /a b/blood.mdb"), "/a b/blood.mdb");
+  EXPECT_EQ(ado::dataSourceOf("Provider=x;Data Source=/a/blood.mdb;Mode=Read"), "/a/blood.mdb");
   EXPECT_EQ(ado::dataSourceOf("/plain/file.db"), "/plain/file.db");
   EXPECT_EQ(ado::dataSourceOf("Provider=x;Persist Security Info=False"), "");
 }

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "DownloadFixture.h"
 #include "ado/Adodc.h"
 #include "support/ChildProcess.h"
@@ -19,8 +16,6 @@
 namespace dltest {
 
 namespace {
-
-constexpr const char* KilledSaveRole = "killed-save:";
 
 std::vector<int> range(int from, int to) {
   std::vector<int> v;
@@ -38,13 +33,10 @@ std::vector<std::string> datesOf(const std::vector<int>& ks) {
   return v;
 }
 
-}  // namespace
-
-int runChild(const char* role) {
-  const std::string r = role;
-  if (r.rfind(KilledSaveRole, 0) != 0) return 64;
-  const int killAt = std::atoi(r.c_str() + std::string(KilledSaveRole).size());
-
+// Downloads, saves and is killed after the given number of inserts.
+const support::ChildRole killedSave("killed-save", [](const std::string& argument) {
+  const int killAt = std::stoi(argument);
+  support::ChildApplication application;
   metersim::TestRegistry registry;
   metersim::MeterSimulator sim;
   metersim::MeterImage image(0);
@@ -64,7 +56,9 @@ int runChild(const char* role) {
   if (!forms::exists<Form5>() || !forms::instance<Form5>().Loaded()) return 2;
   forms::instance<Form5>().Command1.click();
   return 3;  // the hook should have ended the process
-}
+});
+
+}  // namespace
 
 TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
   for (int killAt : {1, 5}) {
@@ -78,9 +72,8 @@ TEST(KilledSave, LeavesTheOldOrTheNewReadingsAndASoundDatabase) {
     }
     ado::closeAllConnections();
 
-    const int status = support::runAsChild(ChildRoleVariable, KilledSaveRole + std::to_string(killAt), folder.path());
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    const support::ChildResult child = support::runChild("killed-save:" + std::to_string(killAt), folder.path());
+    ASSERT_TRUE(child.killedBy(SIGKILL)) << "child ended with status " << child.status;
 
     // The first connection after the kill rolls the interrupted commit back.
     EXPECT_EQ(support::integrityCheck(folder.database()), "ok");

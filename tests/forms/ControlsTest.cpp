@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -124,6 +125,24 @@ TEST_F(ControlsTest, SettingAnotherTabSelectsItAndRunsTheClick) {
   qobject_cast<QTabWidget*>(w->SSTab1.widget())->setCurrentIndex(1);  // a user's click
   EXPECT_EQ(previous, (std::vector<int>{0, 2}));
   EXPECT_EQ(w->SSTab1.Tab(), 1);
+}
+
+TEST_F(ControlsTest, AMouseClickOnATabRaisesTheClickWhetherOrNotItSelects) {
+  std::vector<int> previous;
+  w->SSTab1.onClick([&](int p) { previous.push_back(p); });
+  QTabBar* bar = qobject_cast<QTabWidget*>(w->SSTab1.widget())->tabBar();
+  auto clickTab = [&](int tab, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(bar, button, {}, bar->tabRect(tab).center());
+  };
+  clickTab(0);  // the selected tab
+  clickTab(2);
+  clickTab(2);
+  clickTab(0, Qt::RightButton);  // no click, and no change either
+  EXPECT_EQ(previous, (std::vector<int>{0, 0, 2}));
+  EXPECT_EQ(w->SSTab1.Tab(), 2);
+  w->SSTab1.setEnabled(false);
+  clickTab(2);
+  EXPECT_EQ(previous.size(), 3u) << "a disabled tab set raises nothing";
 }
 
 TEST_F(ControlsTest, TabCaptions) {

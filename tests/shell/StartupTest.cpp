@@ -20,6 +20,7 @@ constexpr const char* Connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source
 
 TEST_F(StartupTest, FirstStartCreatesTheDatabaseAndTheDefaultZoneUsers) {
   Form1& f = start();
+  backupEnded();
   ASSERT_TRUE(f.Visible());
   EXPECT_EQ(ends, 0);
   EXPECT_EQ(boxes.count(), 0u);
@@ -165,6 +166,7 @@ TEST_F(StartupTest, EveryStartOverwritesTheBackup) {
   freshProcess();
   db().readings(2, 5);
   start();
+  backupEnded();
   ASSERT_EQ(boxes.count(), 0u);
   support::FixtureDb backup(folder.backup());
   EXPECT_EQ(backup.count("SELECT COUNT(*) FROM bloodpresure WHERE Remark = '2'"), 5);

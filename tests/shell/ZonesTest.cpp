@@ -2,6 +2,9 @@
 // reloadTab and the date-picker clicks.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <cmath>
 
 #include "Probe.h"
@@ -180,6 +183,20 @@ TEST_F(ZonesTest, OneZoneTabShowsTheNamesWithoutWritingThem) {
   EXPECT_EQ(f.Label23.Caption(), "zone1");
   f.main3.setTab(1);  // a later move of the zone-user control writes nothing either
   EXPECT_EQ(db().column("SELECT FirstName FROM Pateintdata WHERE PatientID = 1"), std::vector<std::string>{"Ann"});
+}
+
+TEST_F(ZonesTest, AMouseClickOnTheOnlyTabOfTheOneZoneLayoutRunsItsHandler) {
+  db().settings(1).patient(1, "Ann", "Lee");
+  Form1& f = start();
+  ASSERT_TRUE(f.main1.Visible());
+  f.main1.setCaption("Typed");
+  f.fname2.setText("");
+  QTabBar* bar = qobject_cast<QTabWidget*>(f.main1.widget())->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(f.fname2.Text(), "Ann");
+  EXPECT_EQ(f.lname2.Text(), "Lee");
+  EXPECT_EQ(f.main1.Tab(), 0);
+  EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(ZonesTest, APickerClickSelectsItsGroupsByDateOption) {

@@ -2,7 +2,12 @@
 // zone's readings and its user row, and how it leaves the main window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QWidget>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "i18n/WModule.h"
 #include "support/MainWindowTest.h"
@@ -243,25 +248,70 @@ TEST_F(Form3Test, UnchangedNamesStillRewriteTheRowAndClose) {
   EXPECT_TRUE(guardedEnabled());
 }
 
-TEST_F(Form3Test, AFailedRowWriteRollsTheRenameBack) {
-  reading(1, 1, "Ann", "Lee");
-  reading(1, 2, "Ann", "Lee");
-  db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON Pateintdata BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  Form3& e = open();
-  type(e, "Anna", "Kim").save2.click();
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(views::MsgSaveRolledBack));
-  EXPECT_EQ(readingNames(1), (std::vector<std::string>{"Ann|Lee", "Ann|Lee"}));
-  EXPECT_EQ(userRow(1), (std::vector<std::string>{"Ann", "Lee"}));
-  EXPECT_TRUE(editorOpen());
-  EXPECT_TRUE(guardedDisabled());
-  // Once the database takes it, the same editor saves.
-  db().exec("DROP TRIGGER refuse");
-  boxes.clear();
-  e.save2.click();
-  EXPECT_EQ(boxes.count(), 0u);
-  EXPECT_EQ(readingNames(1), (std::vector<std::string>{"Anna|Kim", "Anna|Kim"}));
-  EXPECT_EQ(userRow(1), (std::vector<std::string>{"Anna", "Kim"}));
+TEST_F(Form3Test, ASaveThatFailsRollsBackReopensTheListsAndCanBeRetried) {
+  struct Case {
+    const char* name;
+    std::function<std::function<void()>(support::FixtureDb&)> block;  // gives what lifts it again
+  };
+  const std::vector<Case> cases = {
+      {"the database refuses the row",
+       [](support::FixtureDb& db) {
+         db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON Pateintdata BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         return std::function<void()>([&db] { db.exec("DROP TRIGGER refuse"); });
+       }},
+      {"another program holds the write lock, so the transaction cannot begin",
+       [](support::FixtureDb& db) {
+         sqlite3* other = nullptr;
+         sqlite3_open(db.path().c_str(), &other);
+         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         return std::function<void()>([other] {
+           sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+           sqlite3_close(other);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    support::TempDataFolder own;
+    support::FixtureDb fixture(own.database());
+    fixture.patient(1, "Ann", "Lee");
+    for (int n = 1; n <= 2; ++n) {
+      Reading r;
+      r.number = n;
+      r.firstName = "Ann";
+      r.lastName = "Lee";
+      fixture.reading(r);
+    }
+    Form3& e = open();
+    backupEnded();
+    const auto lift = c.block(fixture);
+    type(e, "Anna", "Kim").save2.click();
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().prompt, LoadWResString(views::MsgSaveRolledBack));
+    EXPECT_TRUE(editorOpen());
+    EXPECT_TRUE(guardedDisabled());
+    // The main window's lists show the zone's readings again.
+    Form1& f = Form1::instance();
+    EXPECT_EQ(f.Adodc1.Recordset().RecordCount(), 2);
+    EXPECT_EQ(f.Adodc3.Recordset().RecordCount(), 2);
+    EXPECT_EQ(qobject_cast<QTableView*>(f.DataGrid301[0].widget())->model()->rowCount(), 2);
+    lift();
+    EXPECT_EQ(fixture.column("SELECT FirstName || '|' || LastName FROM bloodpresure ORDER BY `Number`"),
+              (std::vector<std::string>{"Ann|Lee", "Ann|Lee"}));
+    EXPECT_EQ(fixture.column("SELECT FirstName || '|' || LastName FROM Pateintdata"),
+              std::vector<std::string>{"Ann|Lee"});
+
+    // Once the block is gone, the same editor renames the readings and the row together.
+    boxes.clear();
+    e.save2.click();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(fixture.column("SELECT FirstName || '|' || LastName FROM bloodpresure ORDER BY `Number`"),
+              (std::vector<std::string>{"Anna|Kim", "Anna|Kim"}));
+    EXPECT_EQ(fixture.column("SELECT FirstName || '|' || LastName FROM Pateintdata"),
+              std::vector<std::string>{"Anna|Kim"});
+  }
 }
 
 TEST_F(Form3Test, AFailedReadingRenameLeavesTheRowAsItWas) {

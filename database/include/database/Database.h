@@ -1,6 +1,6 @@
 #pragma once
-// The database file "blood.mdb": its schema, its creation and checking at
-// start-up, and the backup copy.
+// The database file "blood.mdb": its schema, and its creation and checking
+// at start-up (the backup copy: DataFolder.h).
 
 #include <string>
 
@@ -14,18 +14,15 @@ constexpr long ErrCannotCreate = 3044;   // a new file could not be written
 // The SQL that creates a new database, with its starting rows.
 const std::string& schemaSql();
 
-// Makes sure path holds a usable database:
+// Makes sure path holds a usable database; true when it created it:
 // - a missing file is created with the schema and its one usernumber row;
+//   but a link whose target is missing is left as it is (a run-time error);
 // - an existing file must be an SQLite database with the tables bloodpresure,
 //   savedata and Pateintdata and the view bloodpresure1; when it is not, a
 //   run-time error says so and the file is left exactly as it was;
 // - an index of the schema that the file lacks is added (its rows stay as
 //   they are);
 // - a missing usernumber table or row gets the default row.
-void ensureDatabase(const std::string& path);
-
-// Copies the database at from over the file to, through the engine's online
-// backup (a consistent copy even while the database is open).
-void backup(const std::string& from, const std::string& to);
+bool ensureDatabase(const std::string& path);
 
 }  // namespace database

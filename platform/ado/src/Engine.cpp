@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <exception>
@@ -10,9 +9,6 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "com/Err.h"
 
@@ -162,6 +158,11 @@ void SqliteConnection::finishPartialReads() {
   if (first) std::rethrow_exception(first);
 }
 
+void SqliteConnection::beforeWrite() {
+  waitWhileWritesHeld(path_);
+  finishPartialReads();
+}
+
 namespace {
 
 // Writes, and also transaction statements, which the engine counts as
@@ -195,7 +196,7 @@ long SqliteConnection::execute(const std::string& sql, const std::vector<Variant
     const int marks = sqlite3_bind_parameter_count(st.get());
     st.bindAll(parameters, used, marks);
     used += static_cast<size_t>(marks);
-    if (needsFinishedReads(st.get())) finishPartialReads();
+    if (needsFinishedReads(st.get())) beforeWrite();
     st.runToEnd();
     if (!sqlite3_stmt_readonly(st.get())) changed += sqlite3_changes(db_);
     if (tail.empty()) break;
@@ -238,55 +239,6 @@ void SqliteConnection::rollbackTrans() {
   --depth_;
 }
 
-void SqliteConnection::backupTo(const std::string& path) {
-  finishPartialReads();
-  backupDatabase(db_, path);
-}
-
-void backupDatabase(sqlite3* src, const std::string& path) {
-  // Written beside the target and renamed over it, so the target is never
-  // a half-written copy.
-  const std::string part = path + ".part";
-  std::error_code ec;
-  std::filesystem::remove(part, ec);
-  sqlite3* dest = nullptr;
-  int rc = sqlite3_open_v2(part.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::string failure;
-  if (rc == SQLITE_OK) {
-    // The copy is a fresh file that only counts once it is renamed into
-    // place: it needs no journal and no sync per page, just one at the end.
-    sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
-    if (!b) {
-      failure = sqlite3_errmsg(dest);
-    } else {
-      int tries = 0;
-      while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (++tries > 50) break;
-        sqlite3_sleep(100);
-      }
-      sqlite3_backup_finish(b);
-      if (rc != SQLITE_DONE) failure = sqlite3_errstr(rc);
-    }
-  } else {
-    failure = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
-  }
-  sqlite3_close_v2(dest);
-  if (failure.empty()) {
-    const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) failure = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-  }
-  if (failure.empty()) {
-    std::filesystem::rename(part, path, ec);
-    if (ec) failure = ec.message();
-  }
-  if (!failure.empty()) {
-    std::filesystem::remove(part, ec);
-    com::raise(com::err::DatabaseError, "Cannot back up the database to '" + path + "': " + failure);
-  }
-}
-
 namespace {
 
 std::mutex registryMutex;
@@ -297,18 +249,18 @@ std::map<std::string, std::shared_ptr<SqliteConnection>>& registry() {
   return *r;
 }
 
-std::string registryKey(const std::string& path) {
+}  // namespace
+
+std::string fileKey(const std::string& path) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) p = path;
   return p.lexically_normal().string();
 }
 
-}  // namespace
-
 std::shared_ptr<SqliteConnection> openSqlite(const std::string& path) {
   if (path.empty()) com::raise(com::err::DatabaseError, "The connection text names no Data Source.");
-  const std::string key = registryKey(path);
+  const std::string key = fileKey(path);
   std::lock_guard<std::mutex> lock(registryMutex);
   auto& r = registry();
   auto it = r.find(key);

@@ -64,7 +64,6 @@ class SqliteConnection final : public Connection {
   void commitTrans() override;
   void rollbackTrans() override;
   bool inTransaction() const override { return depth_ > 0; }
-  void backupTo(const std::string& path) override;
 
   sqlite3* db() const { return db_; }
 
@@ -75,6 +74,9 @@ class SqliteConnection final : public Connection {
   void addPartialRead(PartialRead* reader);
   void removePartialRead(PartialRead* reader);
   void finishPartialReads();
+  // Everything a write needs first: it waits while writes to the file are
+  // held back, then the partial reads finish.
+  void beforeWrite();
 
   // The first row inserted into any table while a statement ran (through a
   // view's triggers too): how a row inserted through a view is found again.
@@ -94,7 +96,12 @@ class SqliteConnection final : public Connection {
 
 std::shared_ptr<SqliteConnection> openSqlite(const std::string& path);
 
-// Copies the main database of src into a new file at path (replacing it).
-void backupDatabase(sqlite3* src, const std::string& path);
+// The name that one database file goes by here, whichever way a connection
+// text spells its path.
+std::string fileKey(const std::string& path);
+
+// Returns at once unless writes to the file are held back (holdWrites);
+// then waits until they are let go.
+void waitWhileWritesHeld(const std::string& key);
 
 }  // namespace ado::detail

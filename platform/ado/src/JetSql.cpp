@@ -392,6 +392,10 @@ std::string translateJet(const std::string& jetSql) {
   return jet::translateRange(jetSql, tokens, 0, tokens.size());
 }
 
+namespace {
+constexpr std::string_view PersistPart = ";persist security info=";
+}  // namespace
+
 std::string dataSourceOf(const std::string& connectionText) {
   const std::string key = "data source";
   std::string lower = connectionText;
@@ -403,7 +407,11 @@ std::string dataSourceOf(const std::string& connectionText) {
     while (q < lower.size() && std::isspace(static_cast<unsigned char>(lower[q]))) ++q;
     if (startsPart && q < lower.size() && lower[q] == '=') {
       ++q;
-      size_t e = connectionText.find(';', q);
+      // The program's own texts end in ";Persist Security Info=False": the
+      // path runs up to that, so a folder name may hold ";" and "=". Other
+      // texts end the value at the next ";".
+      size_t e = lower.rfind(PersistPart);
+      if (e == std::string::npos || e < q) e = connectionText.find(';', q);
       if (e == std::string::npos) e = connectionText.size();
       std::string value = connectionText.substr(q, e - q);
       const size_t b = value.find_first_not_of(" \t");

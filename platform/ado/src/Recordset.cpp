@@ -274,7 +274,7 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
     st->bindAll(parameters);
     setColumns(st->get(), updatable ? sqlite3_column_count(st->get()) - 1 : -1);
     const bool writes = !sqlite3_stmt_readonly(st->get());
-    if (writes) conn->finishPartialReads();
+    if (writes) conn->beforeWrite();
     statement = std::move(st);
     conn->addPartialRead(this);
     if (writes) {
@@ -480,7 +480,7 @@ void Recordset::Impl::update() {
   if (mode == Mode::None) return;
   sqlite3* db = conn->db();
   try {
-    conn->finishPartialReads();
+    conn->beforeWrite();
     if (mode == Mode::Add) {
       std::string names, marks;
       std::vector<Variant> values;
@@ -580,7 +580,7 @@ void Recordset::Impl::remove() {
   requireCurrent();
   if (!updatable)
     notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
-  conn->finishPartialReads();
+  conn->beforeWrite();
   const uint32_t phys = order[static_cast<size_t>(pos)];
   detail::Statement st(conn->db(), "DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?");
   st.bind(1, Variant(static_cast<long long>(ids[phys])));

@@ -9,8 +9,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
@@ -31,17 +33,19 @@ using internal::as;
 using internal::q;
 using internal::s;
 
-// Runs a function for mouse presses on the watched widgets.
+// Runs a function for mouse presses on the watched widgets, before they
+// handle the presses themselves.
 class PressFilter : public QObject {
  public:
-  PressFilter(std::function<void()> onPress, QObject* parent) : QObject(parent), onPress_(std::move(onPress)) {}
+  PressFilter(std::function<void(const QMouseEvent&)> onPress, QObject* parent)
+      : QObject(parent), onPress_(std::move(onPress)) {}
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) onPress_();
+    if (event->type() == QEvent::MouseButtonPress) onPress_(*static_cast<QMouseEvent*>(event));
     return false;
   }
 
  private:
-  std::function<void()> onPress_;
+  std::function<void(const QMouseEvent&)> onPress_;
 };
 
 // Runs a function for the show and hide events of a widget.
@@ -278,7 +282,7 @@ void DTPicker::attach() {
     hasValue_ = true;
   });
   auto* filter = new PressFilter(
-      [this] {
+      [this](const QMouseEvent&) {
         if (click_) guarded(click_);
       },
       context());
@@ -343,6 +347,18 @@ void SSTab::attach() {
     current_ = index;
     if (click_) guarded([&] { click_(previous); });
   });
+  // A click on the selected tab changes nothing, yet it is a click all the
+  // same (the only tab of a one-tab set is always selected). A click on
+  // another tab is raised by the change above.
+  QTabBar* bar = tabs->tabBar();
+  bar->installEventFilter(new PressFilter(
+      [this, tabs, bar](const QMouseEvent& press) {
+        const int index = bar->tabAt(press.position().toPoint());
+        if (press.button() != Qt::LeftButton || index < 0 || index != tabs->currentIndex()) return;
+        if (!bar->isEnabled() || !bar->isTabEnabled(index)) return;
+        if (click_) guarded([&] { click_(index); });
+      },
+      context()));
 }
 
 // ---- Grids --------------------------------------------------------------------

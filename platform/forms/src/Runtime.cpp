@@ -6,12 +6,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+
+#include "ado/Adodc.h"
 
 #include "Internal.h"
 #include "com/Err.h"
@@ -84,6 +88,18 @@ int realMsgBox(const MsgBoxCall& call) {
     if (clicked == box.button(c.button)) return c.answer;
   // Escape on a box without Cancel: the only button.
   return choices.size() == 1 ? choices.front().answer : vbCancel;
+}
+
+// Where post sends its handlers: an object of the window thread, there while
+// the application lives. Never destroyed itself, so that a thread posting at
+// the process's end finds it.
+struct PostTarget {
+  std::mutex mutex;
+  QObject* receiver = nullptr;
+};
+PostTarget& postTarget() {
+  static PostTarget& t = *new PostTarget;
+  return t;
 }
 
 void defaultEnd() {
@@ -168,6 +184,13 @@ std::string failureText(const std::exception& failure) {
   return std::string("Run-time error: ") + failure.what();
 }
 
+void post(std::function<void()> handler) {
+  PostTarget& t = postTarget();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (!t.receiver) return;
+  QMetaObject::invokeMethod(t.receiver, [handler = std::move(handler)] { guarded(handler); }, Qt::QueuedConnection);
+}
+
 void resumeNext(const std::function<void()>& step, std::source_location where) {
   try {
     step();
@@ -211,18 +234,43 @@ void resetEnding() {
 struct Application::Impl {
   QApplication* app = nullptr;
   bool owned = false;
+  bool posts = false;  // this object set up the post target
 };
 
 Application::Application(int& argc, char** argv) : d_(new Impl) {
-  if (QCoreApplication::instance()) return;
-  d_->app = new QApplication(argc, argv);
-  d_->owned = true;
-  QApplication::setApplicationName(QStringLiteral("Tensiwin"));
-  QApplication::setQuitOnLastWindowClosed(false);
+  if (!QCoreApplication::instance()) {
+    d_->app = new QApplication(argc, argv);
+    d_->owned = true;
+    QApplication::setApplicationName(QStringLiteral("Tensiwin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  PostTarget& t = postTarget();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (!t.receiver) {
+    t.receiver = new QObject;
+    d_->posts = true;
+    // The pointer the user had comes back when the write goes on.
+    ado::setWriteWaitObserver([pointer = std::make_shared<int>(vbDefault)](bool waiting) {
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+      if (waiting) {
+        *pointer = Screen.MousePointer();
+        Screen.setMousePointer(vbHourglass);
+      } else {
+        Screen.setMousePointer(*pointer);
+      }
+    });
+  }
 }
 
 Application::~Application() {
   discardAll();
+  if (d_->posts) {
+    ado::setWriteWaitObserver({});
+    PostTarget& t = postTarget();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    delete t.receiver;  // its pending handlers go with it
+    t.receiver = nullptr;
+  }
   if (d_->owned) delete d_->app;
   delete d_;
 }

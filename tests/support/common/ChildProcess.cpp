@@ -1,16 +1,73 @@
 #include "support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
 namespace support {
+namespace {
 
-int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder) {
+constexpr const char* RoleVariable = "TENSIWIN_TEST_CHILD";
+
+std::map<std::string, std::function<int(const std::string&)>>& roles() {
+  static std::map<std::string, std::function<int(const std::string&)>> r;
+  return r;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+ChildRole::ChildRole(const std::string& name, std::function<int(const std::string&)> body) {
+  roles()[name] = std::move(body);
+}
+
+int playChildRole() {
+  const char* asked = std::getenv(RoleVariable);
+  if (!asked || !*asked) return -1;
+  const std::string role = asked;
+  const size_t colon = role.find(':');
+  const auto it = roles().find(role.substr(0, colon));
+  if (it == roles().end()) return 64;
+  try {
+    return it->second(colon == std::string::npos ? std::string() : role.substr(colon + 1));
+  } catch (const std::exception& e) {
+    childReport("failure", e.what());
+    return 65;
+  }
+}
+
+bool ChildResult::exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool ChildResult::killedBy(int signal) const { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+
+std::string ChildResult::report(const std::string& key) const {
+  const auto it = reports.find(key);
+  return it == reports.end() || it->second.empty() ? std::string() : it->second.front();
+}
+
+namespace {
+
+// Runs this binary again with roleVariable=role and AppData=dataFolder, its
+// standard output into output (when given); gives its wait status.
+int runSelf(const std::string& roleVariable, const std::string& role, const std::string& dataFolder,
+            std::string* output) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -25,14 +82,48 @@ int runAsChild(const std::string& roleVariable, const std::string& role, const s
   std::string self = "/proc/self/exe";
   char* argv[] = {self.data(), nullptr};
 
+  int out[2] = {-1, -1};
+  if (output && ::pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+  std::cout.flush();
   const pid_t pid = ::fork();
+  if (pid < 0) fail("fork");
   if (pid == 0) {
+    if (output) ::dup2(out[1], STDOUT_FILENO);
     ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(127);
+  }
+  if (output) {
+    ::close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) output->append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   return status;
+}
+
+}  // namespace
+
+ChildResult runChild(const std::string& role, const std::string& dataFolder) {
+  std::string text;
+  ChildResult result;
+  result.status = runSelf(RoleVariable, role, dataFolder, &text);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    for (size_t p = 0; (p = value.find("\\n", p)) != std::string::npos;) value.replace(p, 2, "\n");
+    result.reports[line.substr(0, eq)].push_back(value);
+  }
+  return result;
+}
+
+int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder) {
+  return runSelf(roleVariable, role, dataFolder, nullptr);
 }
 
 std::string integrityCheck(const std::string& path) {
@@ -46,6 +137,42 @@ std::string integrityCheck(const std::string& path) {
   }
   sqlite3_close(db);
   return answer;
+}
+
+void childReport(const std::string& key, const std::string& value) {
+  std::string escaped;
+  for (char c : value) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::cout << key << "=" << escaped << std::endl;
+}
+
+void enterPrivateMounts() {
+  if (::unshare(CLONE_NEWNS) != 0) fail("unshare");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("private mounts");
+}
+
+void mountReadOnly(const std::string& folder) {
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) fail("bind " + folder);
+  if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    fail("read-only " + folder);
+}
+
+void mountSmallDisk(const std::string& folder, size_t bytes) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    files[entry.path().filename().string()] = all.str();
+  }
+  const std::string options = "size=" + std::to_string(bytes);
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) fail("tmpfs " + folder);
+  for (const auto& [name, bytesOfFile] : files) {
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    out << bytesOfFile;
+    out.close();
+    if (!out) throw std::runtime_error("the small disk cannot take " + name);
+  }
 }
 
 }  // namespace support

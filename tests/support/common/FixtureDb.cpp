@@ -1,9 +1,31 @@
 #include "support/FixtureDb.h"
 
+#include <sqlite3.h>
+
 #include "ado/Adodc.h"
 #include "database/Database.h"
 
 namespace support {
+
+std::string valueIn(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK ? sqlite3_step(st) : SQLITE_ERROR;
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      value = text ? reinterpret_cast<const char*>(text) : "";
+    } else if (rc != SQLITE_DONE) {
+      value = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+  } else {
+    value = db ? sqlite3_errmsg(db) : "cannot open";
+  }
+  sqlite3_close(db);
+  return value;
+}
 
 FixtureDb::FixtureDb(std::string path) : path_(std::move(path)) { database::ensureDatabase(path_); }
 

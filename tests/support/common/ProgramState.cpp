@@ -1,6 +1,7 @@
 #include "support/ProgramState.h"
 
 #include "ado/Adodc.h"
+#include "database/DataFolder.h"
 #include "forms/Form.h"
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
@@ -12,6 +13,7 @@ void resetProgramState() {
   forms::setEndHandler({});
   forms::Screen.setMousePointer(forms::vbDefault);
   WModule::resetForTests();
+  database::resetForTests();
   ado::closeAllConnections();
 }
 

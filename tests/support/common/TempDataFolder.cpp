@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ado/Adodc.h"
+#include "database/DataFolder.h"
 #include "i18n/WModule.h"
 
 namespace support {
@@ -36,12 +37,16 @@ ScopedEnv::~ScopedEnv() {
     unsetenv(name_.c_str());
 }
 
-TempDataFolder::TempDataFolder() : path_(makeFolder()), appData_("AppData", path_) {}
+TempDataFolder::TempDataFolder(const std::string& leaf)
+    : root_(makeFolder()), path_(leaf.empty() ? root_ : root_ + "/" + leaf), appData_("AppData", path_) {
+  std::filesystem::create_directories(path_);
+}
 
 TempDataFolder::~TempDataFolder() {
+  database::waitForBackup();  // a copy may still be writing here
   ado::closeAllConnections();
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(root_, ignored);
 }
 
 void TempDataFolder::writeLanguageMode(const std::string& mode) const {

@@ -69,7 +69,7 @@ class Field {
 // reaches them (a cell, a move, MoveLast, a bookmark or position), so a grid
 // that reads RecordCount and the cells it paints fetches just those rows.
 // RecordCount is exact all along. Before anything writes through the
-// connection (Execute, Update, Delete, a transaction, a backup), every
+// connection (Execute, Update, Delete, a transaction), every
 // record set still reading on it fetches the rest of its rows, so each one
 // keeps the rows as they were at its Refresh. When fetching a later row
 // fails, the access that needed it raises the engine's error (a run-time
@@ -228,8 +228,21 @@ class Connection {
   virtual void commitTrans() = 0;
   virtual void rollbackTrans() = 0;
   virtual bool inTransaction() const = 0;
-  // Copies the whole database to a file through the engine's online backup.
-  virtual void backupTo(const std::string& path) = 0;
 };
+
+// Holds back the writes to a database file while a copy of it is taken:
+// from holdWrites until releaseWrites, a write through any connection of
+// the program to that file (a statement, a record set's Update or Delete,
+// a transaction) waits instead of running, and then runs as it would have.
+// Reads go on meanwhile. Holds on one file add up.
+void holdWrites(const std::string& path);
+void releaseWrites(const std::string& path);
+// Runs on the waiting thread with true before a write starts to wait and
+// with false when it goes on (the window layer shows the hourglass in
+// between). Returns the observer it replaced.
+using WriteWaitObserver = std::function<void(bool waiting)>;
+WriteWaitObserver setWriteWaitObserver(WriteWaitObserver observer);
+// The writes waiting now, on any file.
+int writesWaiting();
 
 }  // namespace ado

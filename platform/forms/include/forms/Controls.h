@@ -180,6 +180,8 @@ class SSTab : public Control {
   void setCaption(const std::string& caption);
   std::string TabCaption(int tab) const;
   void setTabCaption(int tab, const std::string& caption);
+  // Raised by a person's click on any tab, the selected one too, and by
+  // setTab when it selects another tab.
   void onClick(std::function<void(int PreviousTab)> handler) { click_ = std::move(handler); }
 
  private:

@@ -71,6 +71,11 @@ void guarded(const std::function<void()>& handler);
 // run-time error, "Run-time error: <text>" for any other.
 std::string failureText(const std::exception& failure);
 
+// Runs handler on the window thread at a later turn of the event loop,
+// inside the guard, as the event of a control would run. Callable from any
+// thread; dropped once the application has gone.
+void post(std::function<void()> handler);
+
 // Runs one step of a stretch that goes on past failures: a run-time error
 // of the step is dropped and the caller goes on with its next step. The
 // end of the program still stops everything. With TENSIWIN_TRACE set in the
@@ -95,6 +100,8 @@ EndHandler setEndHandler(EndHandler handler);
 // ---- The application ------------------------------------------------------
 
 // Creates the application object (a test's main keeps one for its run).
+// While it lives, a write to the database that has to wait (for the backup
+// copy of the start) shows the hourglass.
 class Application {
  public:
   Application(int& argc, char** argv);

@@ -1,18 +1,69 @@
 #pragma once
-// For tests that must lose a whole process (killed in the middle of a
-// write): the test binary runs itself again as a child with a role, and
-// the database the child leaves behind is checked afterwards.
+// A test that needs a process of its own (one that is killed, one in a
+// mount namespace of its own, a second program on the same data folder)
+// runs its test binary again as a child that plays a role. The role
+// reports back through lines of "key=value" on its standard output.
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "forms/Runtime.h"
 
 namespace support {
 
-// Runs this binary again with the environment variable roleVariable set to
-// role and AppData to dataFolder; waits for it and gives its wait status.
+// Registers a role under a name (at static initialisation, in the test's
+// file). The role's argument is what follows the name after a ":".
+struct ChildRole {
+  ChildRole(const std::string& name, std::function<int(const std::string& argument)> body);
+};
+
+// In a test binary's main, before anything else: plays the role the parent
+// asked for and gives its exit status, or -1 when this is no child.
+int playChildRole();
+
+struct ChildResult {
+  int status = 0;  // as waitpid gives it
+  std::map<std::string, std::vector<std::string>> reports;
+  bool exited(int code) const;
+  bool killedBy(int signal) const;
+  // The single report under key ("" when there is none).
+  std::string report(const std::string& key) const;
+};
+
+// Runs the role "name[:argument]" in a child with AppData = dataFolder and
+// waits for it to end.
+ChildResult runChild(const std::string& role, const std::string& dataFolder);
+
+// For a binary whose main plays the child itself: runs it again with the
+// environment variable roleVariable set to role and AppData to dataFolder;
+// waits for it and gives its wait status.
 int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder);
 
 // The first answer of PRAGMA integrity_check on a database file, through a
-// connection of its own: "ok" when the file is sound.
+// connection of its own that may write (it rolls back what a killed process
+// left unfinished): "ok" when the file is sound.
 std::string integrityCheck(const std::string& path);
+
+// In a child: the application object that its windows need (made after any
+// mounts of its own).
+class ChildApplication {
+ private:
+  int argc_ = 1;
+  char name_[6] = "child";
+  char* argv_[2] = {name_, nullptr};
+  forms::Application application_{argc_, argv_};
+};
+
+// In a child: one line of its report (line breaks in value are escaped).
+void childReport(const std::string& key, const std::string& value);
+
+// In a child: a mount namespace of its own, so that its mounts vanish with
+// it; the folder then read-only, or a small, nearly full disk of its own
+// that holds what the folder held.
+void enterPrivateMounts();
+void mountReadOnly(const std::string& folder);
+void mountSmallDisk(const std::string& folder, size_t bytes);
 
 }  // namespace support

@@ -23,6 +23,12 @@ struct Reading {
   Variant lastName = "";
 };
 
+// The first value that sql gives on the database file at path, read as text
+// through a read-only handle of the test's own (no cached connection, and
+// nothing written): "" when there is no row, the engine's text on failure.
+// For what the program left behind: PRAGMA integrity_check, a count.
+std::string valueIn(const std::string& path, const std::string& sql);
+
 class FixtureDb {
  public:
   // Creates the database at path when it is missing.

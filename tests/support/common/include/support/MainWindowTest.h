@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "database/DataFolder.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -54,6 +55,12 @@ class MainWindowTest : public testing::Test {
   static bool guardedDisabled() {
     Form1& f = Form1::instance();
     return !f.EDIT1.Enabled() && !f.del1.Enabled() && !f.view1.Enabled() && !f.print2.Enabled() && !f.pc1.Enabled();
+  }
+
+  // Lets the backup of the start end and its outcome reach the window.
+  static void backupEnded() {
+    database::waitForBackup();
+    forms::processEvents();
   }
 
   TempDataFolder folder;

@@ -22,7 +22,9 @@ class ScopedEnv {
 
 class TempDataFolder {
  public:
-  TempDataFolder();
+  // leaf: the data folder is a folder of that name inside the temporary one
+  // (names a user may choose, ";" or "=" in them).
+  explicit TempDataFolder(const std::string& leaf = "");
   ~TempDataFolder();
   TempDataFolder(const TempDataFolder&) = delete;
   TempDataFolder& operator=(const TempDataFolder&) = delete;
@@ -39,6 +41,7 @@ class TempDataFolder {
   bool exists(const std::string& name) const;
 
  private:
+  std::string root_;
   std::string path_;
   ScopedEnv appData_;
 };

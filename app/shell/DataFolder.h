@@ -1,0 +1,21 @@
+#pragma once
+// The start's work on the data folder: the database checked and its backup
+// begun, the backup's outcome reported, and the end of a start that failed.
+
+#include <string>
+
+namespace shell {
+
+// Checks the data folder's "blood.mdb" (creating a missing one) and begins
+// its backup to "backup.mdb" beside the rest of the start. A database that cannot be
+// used ends the program with message 369. The backup's outcome comes later,
+// from the event loop: a copy that failed its check ends the program with
+// message 369 too; one that could not be written is reported once, and the
+// program goes on.
+void openDatabase();
+
+// Ends a start that failed with the error's text; with message 369 instead
+// when the backup found the database damaged (the likelier cause).
+[[noreturn]] void stopStartUp(const std::string& runtimeErrorText);
+
+}  // namespace shell

@@ -1,0 +1,76 @@
+#pragma once
+// The data folder of a run: held against a second program on it, and the
+// backup copy of its database, taken beside the start of the run.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace database {
+
+// Error numbers of this part (as com::RuntimeError or in a BackupOutcome).
+constexpr long ErrPermissionDenied = 70;  // the folder is held by another program; or not writable
+constexpr long ErrDiskFull = 61;
+constexpr long ErrFileAccess = 75;  // any other failure to write a file
+constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its check (as ErrNotADatabase)
+
+// Holds the data folder for the rest of the process, so that a second
+// program on the same folder stops at once (error 70). The kernel lets the
+// hold go when the process ends, however it ends. Holding a folder again
+// in the same process does nothing; a folder that cannot be opened is not
+// held (the start then fails where it uses the folder).
+void lockDataFolder(const std::string& folder);
+
+struct BackupOutcome {
+  enum Kind { Written, Damaged, NotWritten };
+  Kind kind = Written;
+  long number = 0;  // the error number when not Written
+  std::string description;
+  std::string database;  // the file that was copied
+  // From the start of the backup until the copy was durable (or failed).
+  std::chrono::steady_clock::duration took{};
+};
+
+// Starts the backup of the run: a copy of the database at from, as it
+// stands now, written beside to, checked (every page of the copy read back
+// by the engine's quick check), made durable and only then renamed over to.
+// A copy that fails any of this leaves to exactly as it was and removes
+// what it wrote.
+//
+// The copy runs on a thread of its own. A read transaction, begun before
+// this returns, keeps the database as it stands now until the pages are
+// copied; until then every write of this process to the database waits
+// (ado::holdWrites), so the copy never holds a write of this run.
+//
+// keepOld: the database was just created, so to may hold the readings of
+// an earlier database: when it is a readable database it is first kept
+// under a dated name beside it ("backup-20261210-095722.mdb").
+//
+// ended runs on the copying thread once the outcome is ready.
+void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended = {});
+
+// The outcome of the backup of the run, handed out once: nothing while the
+// copy runs (unless wait), or when there was none or it was taken already.
+std::optional<BackupOutcome> takeBackupOutcome(bool wait);
+
+// Waits until a running backup has ended (the program's end).
+void waitForBackup();
+
+// The same copy, checked and renamed into place, made on the calling
+// thread; raises the outcome's error when it is not written.
+void backup(const std::string& from, const std::string& to);
+
+// Forgets the backup of the run and lets every folder go, as a new run
+// would start (tests). Waits for a running copy first.
+void resetForTests();
+
+namespace testing {
+// Runs on the copying thread after every step of pagesPerStep pages
+// (Copying, with the pages copied so far) and once the copy has passed its
+// check, just before it is renamed into place (Checked). Empty: none.
+enum class CopyStage { Copying, Checked };
+void setCopyHook(std::function<void(CopyStage, int pagesCopied)> hook, int pagesPerStep = 0);
+}  // namespace testing
+
+}  // namespace database

@@ -1,0 +1,382 @@
+#include "database/DataFolder.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Handle.h"
+#include "ado/Adodc.h"
+#include "com/Err.h"
+
+namespace database {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::Handle;
+using Clock = std::chrono::steady_clock;
+
+// ---- The folder's hold ------------------------------------------------------
+
+struct Folders {
+  std::mutex mutex;
+  std::map<std::string, int> held;  // canonical folder -> its open descriptor
+};
+
+// Never destroyed: nothing may tear it down under a thread still running at
+// the process's end.
+Folders& folders() {
+  static Folders& f = *new Folders;
+  return f;
+}
+
+// ---- Outcomes ---------------------------------------------------------------
+
+long numberOfErrno(int e) {
+  if (e == ENOSPC || e == EDQUOT) return ErrDiskFull;
+  if (e == EACCES || e == EPERM || e == EROFS) return ErrPermissionDenied;
+  return ErrFileAccess;
+}
+
+long numberOfEngineCode(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ErrDamaged;
+    case SQLITE_FULL: return ErrDiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ErrPermissionDenied;
+    default: return ErrFileAccess;
+  }
+}
+
+std::string reasonOf(long number) {
+  switch (number) {
+    case ErrDiskFull: return "Disk full";
+    case ErrPermissionDenied: return "Permission denied";
+    default: return "Path/File access error";
+  }
+}
+
+BackupOutcome failure(long number, const std::string& from, const std::string& to, const std::string& detail) {
+  BackupOutcome o;
+  o.database = from;
+  o.number = number;
+  if (number == ErrDamaged) {
+    o.kind = BackupOutcome::Damaged;
+    o.description = "The copy of '" + from + "' did not pass its check (" + detail +
+                    "): the database is damaged. The backup '" + to + "' was kept as it was.";
+  } else {
+    o.kind = BackupOutcome::NotWritten;
+    o.description = reasonOf(number) + ": the backup '" + to + "' could not be written (" + detail +
+                    "). The previous backup was kept as it was.";
+  }
+  return o;
+}
+
+// ---- The copy ---------------------------------------------------------------
+
+struct TestHook {
+  std::mutex mutex;
+  std::function<void(testing::CopyStage, int)> hook;
+  int pagesPerStep = 0;
+};
+
+TestHook& testHook() {
+  static TestHook& h = *new TestHook;
+  return h;
+}
+
+// Copies a step of this many pages at a time: small enough to leave the
+// disk to others between steps, large enough to cost nothing.
+constexpr int DefaultPagesPerStep = 4096;
+
+void syncFolderOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes the database that src reads to a file beside to, checks it, makes
+// it durable and renames it over to. copied runs once the pages are copied
+// (whatever happens after), so the caller can end its read transaction.
+BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string& to,
+                        const std::function<void()>& copied) {
+  const std::string part = to + ".part";
+  std::error_code ec;
+  fs::remove(part, ec);  // what a run that was killed while copying left
+  bool copiedCalled = false;
+  auto pagesCopied = [&] {
+    if (!copiedCalled && copied) copied();
+    copiedCalled = true;
+  };
+  auto fail = [&](long number, const std::string& detail) {
+    pagesCopied();
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return failure(number, from, to, detail);
+  };
+
+  std::function<void(testing::CopyStage, int)> hook;
+  int pagesPerStep = DefaultPagesPerStep;
+  {
+    TestHook& h = testHook();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    hook = h.hook;
+    if (h.pagesPerStep > 0) pagesPerStep = h.pagesPerStep;
+  }
+
+  {
+    Handle dest(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!dest.get()) return fail(numberOfEngineCode(dest.code()), dest.error());
+    // The copy only counts once it is renamed into place: it needs no
+    // journal and no sync per page, just one at the end.
+    dest.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", src, "main");
+    if (!b) return fail(numberOfEngineCode(sqlite3_errcode(dest.get())), sqlite3_errmsg(dest.get()));
+    int rc = SQLITE_OK;
+    int busy = 0;
+    while (true) {
+      rc = sqlite3_backup_step(b, pagesPerStep);
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++busy > 50) break;
+        sqlite3_sleep(100);
+        continue;
+      }
+      if (rc != SQLITE_OK && rc != SQLITE_DONE) break;
+      if (hook) hook(testing::CopyStage::Copying, sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b));
+      if (rc == SQLITE_DONE) break;
+    }
+    const int finish = sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE && finish != SQLITE_OK) rc = finish;
+    if (rc != SQLITE_DONE) {
+      const std::string text = sqlite3_errstr(rc);
+      return fail(numberOfEngineCode(rc), text);
+    }
+  }
+  pagesCopied();
+
+  // Every page of the copy read back: a database damaged inside never
+  // replaces a good backup.
+  {
+    Handle check(part, SQLITE_OPEN_READONLY);
+    if (!check.get()) return fail(numberOfEngineCode(check.code()), check.error());
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(check.get(), "PRAGMA quick_check(1)", -1, &st, nullptr);
+    std::string answer;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      answer = text ? reinterpret_cast<const char*>(text) : "";
+    } else {
+      answer = sqlite3_errmsg(check.get());
+    }
+    sqlite3_finalize(st);
+    if (answer != "ok") {
+      const long number = rc == SQLITE_ROW ? ErrDamaged : numberOfEngineCode(rc);
+      return fail(number, answer);
+    }
+  }
+
+  const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    return fail(numberOfErrno(e), std::strerror(e));
+  }
+  ::close(fd);
+  if (hook) hook(testing::CopyStage::Checked, 0);
+  if (::rename(part.c_str(), to.c_str()) != 0) {
+    const int e = errno;
+    return fail(numberOfErrno(e), std::strerror(e));
+  }
+  syncFolderOf(to);
+  BackupOutcome done;
+  done.database = from;
+  return done;
+}
+
+bool readableDatabase(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || !detail::hasSqliteHeader(path)) return false;
+  Handle db(path, SQLITE_OPEN_READONLY);
+  return db.get() && db.exec("SELECT count(*) FROM sqlite_master").empty();
+}
+
+// to + the local date and time: "backup-20261210-095722.mdb", with "-2",
+// "-3" ... after it when that name is taken.
+std::string datedName(const std::string& to) {
+  const fs::path p(to);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = p.stem().string() + "-" + stamp;
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    const fs::path candidate =
+        p.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : std::string()) + p.extension().string());
+    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
+  }
+}
+
+// Keeps a readable old backup under a dated name; false (with the outcome)
+// when it cannot be kept, so that nothing overwrites it.
+bool keepOldBackup(const std::string& from, const std::string& to, BackupOutcome* outcome) {
+  if (!readableDatabase(to)) return true;
+  const std::string kept = datedName(to);
+  if (::rename(to.c_str(), kept.c_str()) != 0) {
+    const int e = errno;
+    *outcome = failure(numberOfErrno(e), from, to, std::string("the old backup could not be kept as '") + kept +
+                                                       "': " + std::strerror(e));
+    return false;
+  }
+  syncFolderOf(kept);
+  return true;
+}
+
+// ---- The backup of the run --------------------------------------------------
+
+struct Run {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::thread thread;
+  bool running = false;
+  std::optional<BackupOutcome> outcome;
+};
+
+Run& run() {
+  static Run& r = *new Run;
+  return r;
+}
+
+void finish(Run& r, BackupOutcome outcome, Clock::time_point began, const std::function<void()>& ended) {
+  outcome.took = Clock::now() - began;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.outcome = std::move(outcome);
+    r.running = false;
+  }
+  r.ended.notify_all();
+  if (ended) ended();
+}
+
+}  // namespace
+
+void lockDataFolder(const std::string& folder) {
+  std::error_code ec;
+  const fs::path key = fs::canonical(folder, ec);
+  if (ec) return;
+  Folders& f = folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  if (f.held.count(key.string())) return;
+  const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK)
+      com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
+                                          "' is in use by another copy of the program. Only one may use it "
+                                          "at a time.");
+    return;  // a file system without such locks: the run goes on unheld
+  }
+  f.held[key.string()] = fd;
+}
+
+void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended) {
+  waitForBackup();
+  Run& r = run();
+  const Clock::time_point began = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.outcome.reset();
+    r.running = true;
+  }
+
+  // The read transaction that keeps the database as it stands now.
+  auto source = std::make_shared<Handle>(from, SQLITE_OPEN_READONLY);
+  std::string error = source->get() ? source->exec("BEGIN; SELECT count(*) FROM sqlite_master;") : source->error();
+  if (!error.empty()) {
+    finish(r, failure(numberOfEngineCode(source->code()), from, to, error), began, ended);
+    return;
+  }
+  ado::holdWrites(from);
+  r.thread = std::thread([&r, source, from, to, keepOld, began, ended = std::move(ended)]() mutable {
+    auto endRead = [&] {
+      source->exec("COMMIT");
+      source.reset();
+      ado::releaseWrites(from);
+    };
+    BackupOutcome outcome;
+    if (keepOld && !keepOldBackup(from, to, &outcome))
+      endRead();
+    else
+      outcome = writeCopy(source->get(), from, to, endRead);
+    finish(r, std::move(outcome), began, ended);
+  });
+}
+
+std::optional<BackupOutcome> takeBackupOutcome(bool wait) {
+  if (wait) waitForBackup();
+  Run& r = run();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (r.running) return std::nullopt;
+  std::optional<BackupOutcome> outcome = std::move(r.outcome);
+  r.outcome.reset();
+  return outcome;
+}
+
+void waitForBackup() {
+  Run& r = run();
+  {
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.ended.wait(lock, [&] { return !r.running; });
+  }
+  if (r.thread.joinable() && r.thread.get_id() != std::this_thread::get_id()) r.thread.join();
+}
+
+void backup(const std::string& from, const std::string& to) {
+  Handle source(from, SQLITE_OPEN_READONLY);
+  const BackupOutcome outcome =
+      source.get() ? writeCopy(source.get(), from, to, {})
+                   : failure(numberOfEngineCode(source.code()), from, to, source.error());
+  if (outcome.kind != BackupOutcome::Written) com::raise(outcome.number, outcome.description);
+}
+
+void resetForTests() {
+  waitForBackup();
+  {
+    Run& r = run();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.outcome.reset();
+  }
+  Folders& f = folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  for (const auto& [folder, fd] : f.held) ::close(fd);
+  f.held.clear();
+}
+
+namespace testing {
+void setCopyHook(std::function<void(CopyStage, int)> hook, int pagesPerStep) {
+  TestHook& h = testHook();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.hook = std::move(hook);
+  h.pagesPerStep = pagesPerStep;
+}
+}  // namespace testing
+
+}  // namespace database

@@ -1,0 +1,59 @@
+#pragma once
+// What the database code shares among its files: a private engine handle
+// and the test for an SQLite file header.
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace database::detail {
+
+// A private handle: checking or copying a file must neither create it by
+// accident nor leave a shared connection behind.
+class Handle {
+ public:
+  Handle(const std::string& path, int flags) {
+    code_ = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (code_ != SQLITE_OK) {
+      error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code_);
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+    } else {
+      sqlite3_busy_timeout(db_, 5000);
+    }
+  }
+  ~Handle() { sqlite3_close_v2(db_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  sqlite3* get() const { return db_; }
+  const std::string& error() const { return error_; }
+  // The engine's result code of the open or of the last exec.
+  int code() const { return code_; }
+
+  // Runs sql; gives the engine's text on failure, "" on success.
+  std::string exec(const std::string& sql) {
+    char* msg = nullptr;
+    code_ = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+    std::string text;
+    if (code_ != SQLITE_OK) text = msg ? msg : sqlite3_errstr(code_);
+    sqlite3_free(msg);
+    return text;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  int code_ = SQLITE_OK;
+  std::string error_;
+};
+
+inline bool hasSqliteHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[16] = {};
+  in.read(header, sizeof header);
+  return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3\0", 16) == 0;
+}
+
+}  // namespace database::detail

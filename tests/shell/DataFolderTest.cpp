@@ -1,0 +1,400 @@
+// The data folder at start: a backup that never replaces a good copy with a
+// bad one and that the first frame does not wait for, and the folder held
+// against a second program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "database/DataFolder.h"
+#include "download/Form5.h"
+#include "i18n/WModule.h"
+#include "support/ChildProcess.h"
+#include "support/MainWindowTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::MainWindowTest;
+using CopyStage = database::testing::CopyStage;
+
+constexpr const char* Part = "backup.mdb.part";
+
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+long readingsIn(const std::string& path) { return std::stol(support::valueIn(path, "SELECT count(*) FROM bloodpresure")); }
+
+// Every entry of a folder with its kind, size, time of change and bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (entry.is_regular_file()) bytes << in.rdbuf();
+    all[entry.path().filename().string()] = std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/" +
+                                            std::to_string(st.st_mtim.tv_sec) + "." +
+                                            std::to_string(st.st_mtim.tv_nsec) + "/" + bytes.str();
+  }
+  return all;
+}
+
+std::vector<std::string> datedBackups(const std::string& folder) {
+  static const std::regex dated(R"(backup-\d{8}-\d{6}(-\d+)?\.mdb)");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), dated)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// ---- What a child plays -----------------------------------------------------
+
+// The program started in the child, as main() starts it, reporting what the
+// user met.
+struct ChildRun {
+  support::ChildApplication application;
+  support::MsgBoxRecorder boxes;
+  int ends = 0;
+
+  ChildRun() { forms::setEndHandler([this] { ++ends; }); }
+
+  void start() {
+    forms::guarded([] { Form1::instance().Show(); });
+    database::waitForBackup();
+    forms::processEvents();
+  }
+
+  void report() {
+    support::childReport("ends", std::to_string(ends));
+    for (const auto& call : boxes.calls()) support::childReport("box", call.prompt);
+    if (!ends) {
+      Form1& f = Form1::instance();
+      const auto* grid = qobject_cast<QTableView*>(f.DataGrid301[0].widget());
+      support::childReport("visible", f.Visible() ? "1" : "0");
+      support::childReport("rows", std::to_string(grid->model()->rowCount()));
+    }
+  }
+};
+
+std::string appData() { return std::getenv("AppData"); }
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A start in a folder the backup cannot be written to: "read-only", or
+// "small-disk:<bytes>".
+const support::ChildRole startIn("start-in", [](const std::string& place) {
+  support::enterPrivateMounts();
+  if (place == "read-only")
+    support::mountReadOnly(appData());
+  else
+    support::mountSmallDisk(appData(), std::stoul(place.substr(place.find(':') + 1)));
+  const std::string before = fileBytes(appData() + "/backup.mdb");
+  ChildRun run;
+  run.start();
+  run.report();
+  support::childReport("backupUnchanged", fileBytes(appData() + "/backup.mdb") == before ? "1" : "0");
+  support::childReport("partLeft", fs::exists(appData() + "/" + Part) ? "1" : "0");
+  return 0;
+});
+
+// A start killed while it copies ("copying") or once the copy was checked
+// and before it replaces the backup ("checked").
+const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& stage) {
+  const CopyStage at = stage == "checked" ? CopyStage::Checked : CopyStage::Copying;
+  database::testing::setCopyHook(
+      [at](CopyStage s, int) {
+        if (s == at) ::kill(::getpid(), SIGKILL);
+      },
+      2);
+  ChildRun run;
+  run.start();
+  return 3;  // the hook should have ended the process
+});
+
+const support::ChildRole plainStart("start", [](const std::string&) {
+  ChildRun run;
+  run.start();
+  run.report();
+  return 0;
+});
+
+// ---- The tests ----------------------------------------------------------------
+
+class DataFolderTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    database::testing::setCopyHook({});
+    MainWindowTest::TearDown();
+  }
+
+  // The backup an earlier start left in a folder: a database with readings
+  // of its own in zone 3. Gives its bytes.
+  static std::string oldBackup(const support::TempDataFolder& at, long readings = 7) {
+    support::FixtureDb(at.file("old.mdb")).readings(3, readings, "Old");
+    ado::closeAllConnections();
+    fs::rename(at.file("old.mdb"), at.backup());
+    return at.readFile("backup.mdb");
+  }
+
+  // A folder's database with the zone users and readings in zone 1 (then
+  // whatever more does), beside an old backup; gives the backup's bytes.
+  static std::string seed(const support::TempDataFolder& at, long readings,
+                          const std::function<void(support::FixtureDb&)>& more = {}) {
+    {
+      support::FixtureDb fixture(at.database());
+      fixture.defaultPatients().readings(1, readings);
+      if (more) more(fixture);
+    }
+    return oldBackup(at);
+  }
+
+  // The test's own folder: its database with readings in zone 1.
+  void readings(long count) { db().defaultPatients().readings(1, count); }
+
+  std::string message369() const { return WModule::LoadWResString(369); }
+};
+
+TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
+  // One page overwritten with random bytes; the schema still reads. The
+  // start either reads the page itself and fails there, or shows the window
+  // and learns of the damage from the copy's check.
+  struct Case {
+    const char* name;
+    const char* page;  // which page, from the engine's page list
+    bool windowShown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a page the start reads: the root of the index that lists zone 1",
+            "SELECT rootpage FROM sqlite_master WHERE name = 'bloodpresure_zone_number'", false},
+           {"a page the start does not read: old readings of zone 2",
+            "SELECT pageno FROM dbstat WHERE name = 'bloodpresure' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1",
+            true},
+       }) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    const std::string old = seed(own, 300, [](support::FixtureDb& fixture) {
+      fixture.readings(2, 300).exec("UPDATE bloodpresure SET `Date` = '01/01/1990' WHERE Remark = '2'");
+    });
+    const long page = std::stol(support::valueIn(own.database(), c.page));
+    ASSERT_GT(page, 1);
+    std::mt19937 random(369);
+    std::string noise(4096, '\0');
+    for (char& ch : noise) ch = static_cast<char>(random());
+    {
+      std::fstream file(own.database(), std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp((page - 1) * 4096);
+      file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+
+    EXPECT_EQ(start().Visible(), c.windowShown);
+    backupEnded();
+    ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_EQ(boxes.last().title, "Message!!!");
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(own.readFile("backup.mdb"), old);
+    EXPECT_FALSE(own.exists(Part));
+  }
+}
+
+TEST_F(DataFolderTest, ANewDatabaseKeepsTheOldBackupUnderADatedName) {
+  const std::string old = oldBackup(folder);
+  Form1& f = start();
+  backupEnded();
+  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_TRUE(f.Visible());
+  const auto dated = datedBackups(folder.path());
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(folder.readFile(dated[0]), old) << "the old readings are all there";
+  EXPECT_EQ(readingsIn(folder.backup()), 0) << "the backup is the new, empty database";
+
+  // A later start on the database that is there now keeps no further copy.
+  freshProcess();
+  start();
+  backupEnded();
+  EXPECT_EQ(datedBackups(folder.path()).size(), 1u);
+}
+
+TEST_F(DataFolderTest, ALinkToAMissingDatabaseIsLeftAsItIs) {
+  folder.writeLanguageMode("2");
+  const std::string target = folder.file("unmounted/blood.mdb");
+  fs::create_symlink(target, folder.database());
+  const auto before = snapshot(folder.path());
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(fs::read_symlink(folder.database()), target);
+  // The settings file is written at every start, before the database is
+  // looked at; nothing else is created or changed.
+  auto after = snapshot(folder.path());
+  EXPECT_EQ(after.erase(WModule::GetIniFileName()), 1u);
+  auto expected = before;
+  expected.erase(WModule::GetIniFileName());
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(DataFolderTest, ADatabaseThatCannotBeCreatedSaysSoAndCreatesNothing) {
+  support::ScopedEnv missing("AppData", folder.file("not-there"));
+  start();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, "The database file cannot be opened or created, so the program stops. "
+                                              "No file has been changed!!"))
+      << boxes.last().prompt;
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(folder.exists("not-there"));
+}
+
+TEST_F(DataFolderTest, ABackupThatCannotBeWrittenIsReportedOnceAndTheProgramGoesOn) {
+  readings(12);
+  fs::create_directory(folder.backup());  // "backup.mdb" is a folder
+  Form1& f = start();
+  backupEnded();
+  forms::processEvents();
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_TRUE(startsWith(boxes.last().prompt, "Run-time error 75: Path/File access error")) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(boxes.last().style, forms::vbExclamation);
+  EXPECT_EQ(ends, 0);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(f.Adodc1.Recordset().RecordCount(), 12);
+  EXPECT_TRUE(fs::is_directory(folder.backup()));
+  EXPECT_FALSE(folder.exists(Part));
+}
+
+TEST_F(DataFolderTest, AReadOnlyFolderOrAFullDiskIsReportedAndTheReadingsShow) {
+  struct Case {
+    const char* name;
+    std::string place;
+    std::string error;
+  };
+  for (const bool readOnly : {true, false}) {
+    freshProcess();
+    support::TempDataFolder own;
+    const std::string old = seed(own, 3000);
+    own.writeLanguageMode("2");
+    // Room for what is there and a little more, not for a second copy.
+    const auto room = fs::file_size(own.database()) + fs::file_size(own.backup()) + 64 * 1024;
+    const Case c = readOnly ? Case{"read-only folder", "read-only", "Run-time error 70: Permission denied"}
+                            : Case{"full disk", "small-disk:" + std::to_string(room), "Run-time error 61: Disk full"};
+    SCOPED_TRACE(c.name);
+    const support::ChildResult child = support::runChild("start-in:" + c.place, own.path());
+    ASSERT_TRUE(child.exited(0)) << child.report("failure");
+    EXPECT_EQ(child.report("ends"), "0");
+    ASSERT_EQ(child.reports.count("box"), 1u);
+    ASSERT_EQ(child.reports.at("box").size(), 1u);
+    EXPECT_TRUE(startsWith(child.report("box"), c.error)) << child.report("box");
+    EXPECT_EQ(child.report("visible"), "1");
+    EXPECT_EQ(child.report("rows"), "3000");
+    EXPECT_EQ(child.report("backupUnchanged"), "1");
+    EXPECT_EQ(child.report("partLeft"), "0");
+    EXPECT_EQ(own.readFile("backup.mdb"), old);
+  }
+}
+
+TEST_F(DataFolderTest, AStartKilledWhileCopyingLeavesTheOldBackupAndTheNextStartCleansUp) {
+  for (const char* stage : {"copying", "checked"}) {
+    SCOPED_TRACE(stage);
+    freshProcess();
+    support::TempDataFolder own;
+    const std::string old = seed(own, 500);
+
+    const support::ChildResult child = support::runChild(std::string("killed-in-copy:") + stage, own.path());
+    ASSERT_TRUE(child.killedBy(SIGKILL)) << child.report("failure");
+    EXPECT_EQ(own.readFile("backup.mdb"), old) << "never a half file";
+    EXPECT_TRUE(own.exists(Part)) << "the test killed the copy where it meant to";
+
+    // The kernel let the folder go with the process: the next start runs.
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(own.exists(Part));
+    EXPECT_EQ(support::integrityCheck(own.backup()), "ok");
+    EXPECT_EQ(readingsIn(own.backup()), 500);
+  }
+}
+
+TEST_F(DataFolderTest, TheFirstFrameDoesNotWaitForTheCopyButASaveDoes) {
+  readings(40);
+  db().staged(4);
+  // The copy stays at its first pages until a write of the program waits.
+  std::atomic<int> pointerWhileWaiting{-1};
+  std::atomic<bool> sawAWaitingWrite{false};
+  database::testing::setCopyHook(
+      [&](CopyStage stage, int) {
+        if (stage != CopyStage::Copying || sawAWaitingWrite) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ado::writesWaiting() == 0 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sawAWaitingWrite = ado::writesWaiting() > 0;
+        pointerWhileWaiting = forms::Screen.MousePointer();
+      },
+      1);
+
+  Form1& f = start();
+  ASSERT_TRUE(f.Visible());
+  EXPECT_EQ(f.Adodc1.Recordset().RecordCount(), 40) << "the readings show while the copy runs";
+  EXPECT_FALSE(database::takeBackupOutcome(false)) << "the copy is still running";
+
+  Form5& save = forms::instance<Form5>();
+  save.Show();
+  ASSERT_TRUE(save.Visible());
+  save.Command1.click();
+
+  EXPECT_TRUE(sawAWaitingWrite) << "Save waited for the copy";
+  EXPECT_EQ(pointerWhileWaiting, forms::vbHourglass);
+  backupEnded();
+  EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM bloodpresure WHERE Remark = '1'"), 44);
+  EXPECT_EQ(db().count("SELECT COUNT(DISTINCT `Number`) FROM bloodpresure WHERE Remark = '1'"), 44);
+  EXPECT_EQ(db().count("SELECT COUNT(*) FROM savedata"), 0);
+  EXPECT_EQ(readingsIn(folder.backup()), 40) << "the backup is the database as it stood at start";
+}
+
+TEST_F(DataFolderTest, ASecondProgramOnTheFolderStopsWithoutTouchingAFile) {
+  readings(5);
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 0u);
+  const auto before = snapshot(folder.path());
+
+  const support::ChildResult second = support::runChild("start", folder.path());
+  ASSERT_TRUE(second.exited(0)) << second.report("failure");
+  EXPECT_EQ(second.report("ends"), "1");
+  ASSERT_EQ(second.reports.count("box"), 1u);
+  EXPECT_TRUE(startsWith(second.report("box"), "Run-time error 70: Permission denied")) << second.report("box");
+  EXPECT_NE(second.report("box").find(folder.path()), std::string::npos) << "it names the folder";
+  EXPECT_EQ(snapshot(folder.path()), before);
+
+  // Once this program has gone, the folder is free again.
+  freshProcess();
+  const support::ChildResult next = support::runChild("start", folder.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.reports.count("box"), 0u);
+  EXPECT_EQ(next.report("rows"), "5");
+}
+
+}  // namespace
