@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "database/DataFolder.h"
 #include "forms/Forms.h"
 
 namespace bench {
@@ -10,6 +11,12 @@ Form1& startProgram() {
   forms::guarded([] { Form1::instance().Show(); });
   if (forms::ending()) std::abort();
   return Form1::instance();
+}
+
+Form1& startProgramSettled() {
+  Form1& f = startProgram();
+  database::waitForBackup();
+  return f;
 }
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "download/Form5.h"
+#include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -50,8 +51,7 @@ void BM_SaveIntoLargeZone(benchmark::State& state) {
   support::MsgBoxRecorder boxes;
   support::FixtureDb db(folder.database());
   db.settings(1, 0, 99).defaultPatients().readings(1, kStored);
-  Form1& main = forms::instance<Form1>();
-  main.Show();
+  bench::startProgramSettled();
 
   long day = 0;
   double commits = 0;
@@ -83,12 +83,3 @@ void BM_SaveIntoLargeZone(benchmark::State& state) {
 BENCHMARK(BM_SaveIntoLargeZone)->ArgName("readsFinishedFirst")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

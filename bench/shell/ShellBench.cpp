@@ -97,7 +97,7 @@ void BM_FirstFullFrame(benchmark::State& state) {
 void BM_ZoneSwitch(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folderFor(state));
   support::resetProgramState();
-  bench::startProgram();
+  bench::startProgramSettled();
   Form1& f = Form1::instance();
   int tab = 0;
   for (auto _ : state) {
@@ -124,7 +124,7 @@ void BM_Backup(benchmark::State& state) {
 void BM_ReadingsThroughGridModel(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folders().full.path());
   support::resetProgramState();
-  bench::startProgram();
+  bench::startProgramSettled();
   Form1& f = Form1::instance();
   auto* view = static_cast<QTableView*>(f.DataGrid301[0].widget());
   long cells = 0;
@@ -165,7 +165,7 @@ void BM_ReadingsPlainQuery(benchmark::State& state) {
 void BM_RenameZone(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folders().full.path());
   support::resetProgramState();
-  bench::startProgram();
+  bench::startProgramSettled();
   Form1& f = Form1::instance();
   bool toggle = false;
   for (auto _ : state) {

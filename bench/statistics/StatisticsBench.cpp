@@ -43,7 +43,7 @@ template <class Click>
 void timeClicks(benchmark::State& state, Click click, bool bySpan = false) {
   support::ScopedEnv appData("AppData", folder());
   support::resetProgramState();
-  Form1& f = bench::startProgram();
+  Form1& f = bench::startProgramSettled();
   if (bySpan) spanOf2100(f);
   messages = 0;
   for (auto _ : state) {

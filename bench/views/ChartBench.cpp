@@ -66,7 +66,7 @@ void untilPainted(PaintCounter& counter) {
 
 Form1& startProgram() {
   support::resetProgramState();
-  Form1& f = bench::startProgram();
+  Form1& f = bench::startProgramSettled();
   forms::processEvents();
   return f;
 }

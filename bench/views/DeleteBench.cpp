@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -62,7 +63,7 @@ void BM_DeleteRangeThroughTheDialog(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     restore(folder.database());
-    forms::guarded([] { Form1::instance().Show(); });
+    bench::startProgramSettled();
     const auto openStart = std::chrono::steady_clock::now();
     Form1::instance().del1.click();
     openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
@@ -126,12 +127,3 @@ void BM_DeleteRangePlainSql(benchmark::State& state) {
 BENCHMARK(BM_DeleteRangePlainSql)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -51,7 +51,7 @@ void openReport(Form1& f) {
 void BM_ReportFirstPage(benchmark::State& state) {
   support::ScopedEnv appData("AppData", folder().path());
   support::resetProgramState();
-  Form1& f = bench::startProgram();
+  Form1& f = bench::startProgramSettled();
   long pages = 0;
   for (auto _ : state) {
     openReport(f);
@@ -73,7 +73,7 @@ void BM_ReportPrintedToPdf(benchmark::State& state) {
   support::CupsServer cups;
   cups.addPdfPrinter();
   support::resetProgramState();
-  Form1& f = bench::startProgram();
+  Form1& f = bench::startProgramSettled();
   openReport(f);
   double handedOver = 0;
   size_t printed = 0;

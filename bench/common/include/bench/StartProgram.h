@@ -9,4 +9,9 @@ namespace bench {
 
 Form1& startProgram();
 
+// The same, then waits until the backup copy of the start is done, so that
+// what a benchmark times next does not share the machine with the copy (a
+// person takes longer than the copy to reach a button).
+Form1& startProgramSettled();
+
 }  // namespace bench
