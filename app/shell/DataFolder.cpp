@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
+#include "shell/Form1.h"
 #include "texts/SqlTexts.h"
 
 namespace shell {
@@ -36,6 +37,12 @@ void openDatabase() {
     stopForDatabase(database, e.description());
   }
   database::startBackup(database, WModule::getPath() + "/backup.mdb", created, [] { forms::post(reportBackup); });
+}
+
+int runProgram(int argc, char** argv) {
+  const int status = forms::runApplication(argc, argv, [] { Form1::instance().Show(); });
+  database::waitForBackup();
+  return status;
 }
 
 void stopStartUp(const std::string& runtimeErrorText) {

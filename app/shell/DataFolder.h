@@ -14,6 +14,11 @@ namespace shell {
 // program goes on.
 void openDatabase();
 
+// The program's whole run: the main window loaded and shown, the event
+// loop until the end, and then the backup of the start finished, so that
+// an end that comes while it is being copied never leaves half a backup.
+int runProgram(int argc, char** argv);
+
 // Ends a start that failed with the error's text; with message 369 instead
 // when the backup found the database damaged (the likelier cause).
 [[noreturn]] void stopStartUp(const std::string& runtimeErrorText);

@@ -1,11 +1,4 @@
 // The program: loading the main window is the whole start-up.
-#include "database/DataFolder.h"
-#include "forms/Runtime.h"
-#include "shell/Form1.h"
+#include "shell/DataFolder.h"
 
-int main(int argc, char** argv) {
-  const int status = forms::runApplication(argc, argv, [] { Form1::instance().Show(); });
-  // The backup of the start is finished before the program goes.
-  database::waitForBackup();
-  return status;
-}
+int main(int argc, char** argv) { return shell::runProgram(argc, argv); }

@@ -23,6 +23,7 @@
 #include "i18n/WModule.h"
 #include "support/ChildProcess.h"
 #include "support/MainWindowTest.h"
+#include "shell/DataFolder.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& st
   ChildRun run;
   run.start();
   return 3;  // the hook should have ended the process
+});
+
+// The whole program, as main() runs it, ended by the user while its backup
+// is still being copied; reports whether the backup was whole by the time
+// the program returned.
+const support::ChildRole endedInCopy("ended-in-copy", [](const std::string&) {
+  database::testing::setCopyHook(
+      [](CopyStage stage, int) {
+        if (stage != CopyStage::Copying) return;
+        static bool asked = false;
+        if (!std::exchange(asked, true)) forms::post([] { forms::End(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      1);
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  const int status = shell::runProgram(1, argv);
+  support::childReport("whole", fs::exists(appData() + "/" + Part) ? "0" : "1");
+  return status;
 });
 
 const support::ChildRole plainStart("start", [](const std::string&) {
@@ -395,6 +415,18 @@ TEST_F(DataFolderTest, ASecondProgramOnTheFolderStopsWithoutTouchingAFile) {
   EXPECT_EQ(next.report("ends"), "0");
   EXPECT_EQ(next.reports.count("box"), 0u);
   EXPECT_EQ(next.report("rows"), "5");
+}
+
+// The program ended while its backup is still being copied: it goes only
+// once the backup is whole.
+TEST_F(DataFolderTest, TheProgramEndsOnlyOnceItsBackupIsWhole) {
+  readings(2000);
+  oldBackup(folder);  // 7 readings of zone 3
+  const support::ChildResult run = support::runChild("ended-in-copy", folder.path());
+  ASSERT_TRUE(run.exited(0)) << run.report("failure");
+  EXPECT_EQ(run.report("whole"), "1");
+  EXPECT_FALSE(fs::exists(folder.file(Part)));
+  EXPECT_EQ(readingsIn(folder.backup()), 2000);
 }
 
 }  // namespace
