@@ -262,4 +262,34 @@ TEST_F(ReadingsReportTest, KeepsItsRowsThroughAZoneSwitchAndAPageSetup) {
   EXPECT_EQ(printed.back(), 1);
 }
 
+// The first page shows before the later rows are read; rows read later,
+// after the zone's readings were deleted and others stored, are still the
+// rows of the click, and the whole report prints with the right totals.
+TEST_F(ReadingsReportTest, LaterPagesReadAfterAWriteShowTheRowsOfTheClick) {
+  db().readings(1, 600);
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  DataReport1& report = DataReport1::instance();
+  ASSERT_TRUE(reportOpen());
+  EXPECT_EQ(report.Pages(), 22);  // 28 lines to an A4 page
+
+  db().exec("DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` <= 500");
+  db().readings(1, 3, "New", "Rows");
+  trigger("lastPageAction");
+  EXPECT_EQ(report.CurrentPage(), 22);
+  EXPECT_EQ(report.Pages(), 22);
+
+  report.PrintReport(false);
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  expectPages(pages, 22);
+  std::vector<int> printed;
+  for (const QString& page : pages)
+    for (int n : numbersOn(page)) printed.push_back(n);
+  std::vector<int> expected;
+  for (int n = 600; n >= 1; --n) expected.push_back(n);
+  EXPECT_EQ(printed, expected);
+  EXPECT_TRUE(pages.join(' ').indexOf(QStringLiteral("New")) < 0);
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
-// The data report: its definition, the rows it read, its pages, the report
+// The data report: its definition, the rows it shows, its pages, the report
 // window's viewer and printing.
 //
-// The viewer paints the one page on show from the rows in memory, so the
-// first page of a report of any length shows at once; printing paints every
-// page into the printer.
+// The report reads its rows from its record set as pages need them: the
+// viewer paints the one page on show, so the first page of a report of any
+// length shows once its rows and the row count are read; printing paints
+// every page into the printer.
 #include "print/DataReport.h"
 
 #include <QAction>
@@ -48,32 +49,6 @@ constexpr double TwipsPerPoint = 20.0;
 const QStringList CjkFaces = {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK SC")};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The texts of the rows as Refresh read them: one column per text box of the
-// detail section, held in one buffer.
-class RowTexts {
- public:
-  void clear(int columns) {
-    columns_ = columns;
-    text_.clear();
-    ends_.clear();
-  }
-  void add(const std::string& cell) {
-    text_ += cell;
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-  }
-  long rows() const { return columns_ ? static_cast<long>(ends_.size()) / columns_ : 0; }
-  QString cell(long row, int column) const {
-    const size_t i = static_cast<size_t>(row) * columns_ + column;
-    const std::uint32_t begin = i ? ends_[i - 1] : 0;
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
-  }
-
- private:
-  int columns_ = 0;
-  std::string text_;
-  std::vector<std::uint32_t> ends_;
-};
 
 }  // namespace
 
@@ -128,7 +103,13 @@ struct DataReport::Impl {
   mutable QString face;  // the installed face the system gives for family
   double points = 8.25;
   ado::Recordset* source = nullptr;
-  RowTexts rows;
+  int sourceListener = 0;
+  // The record set's field of each text box of the detail section, as
+  // Refresh found them; empty until then, and again when the record set is
+  // rebuilt under the report (its fields may differ), so no stale row shows.
+  std::vector<int> fields;
+  bool bound = false;
+  bool paintFailed = false;  // reported once; the next Refresh clears it
   std::unique_ptr<QPrinter> printer;  // the paper, and where the report prints
 
   // The viewer, once the window has loaded.
@@ -173,7 +154,18 @@ struct DataReport::Impl {
     return g;
   }
 
-  long pages(const QPrinter& p) const { return pageCount(rows.rows(), rowsPerPage(geometry(p))); }
+  // The rows the report shows: its record set's rows from the last
+  // Refresh on. The count is exact before the rows are all read.
+  long rows() const { return bound ? source->RecordCount() : 0; }
+  QString cell(long row, int column) const { return QString::fromStdString(source->cellText(row, fields[column])); }
+  // Reads the rows of a page, so that a failure to read them comes up in
+  // the action that asked for the page, not while it is painted.
+  void readPage(const PageGeometry& g, long page) const {
+    const PageRows on = rowsOnPage(page, rows(), rowsPerPage(g));
+    if (on.count > 0 && !fields.empty()) source->cellText(on.first + on.count - 1, fields.front());
+  }
+
+  long pages(const QPrinter& p) const { return pageCount(rows(), rowsPerPage(geometry(p))); }
 
   QFont font() const {
     // A family list passes over a family that the system only knows as an
@@ -202,13 +194,13 @@ struct DataReport::Impl {
     };
     labels(section(ReportSection::Kind::PageHeader), g.topMargin);
     if (const ReportSection* detail = section(ReportSection::Kind::Detail)) {
-      const PageRows on = rowsOnPage(page, rows.rows(), rowsPerPage(g));
+      const PageRows on = rowsOnPage(page, rows(), rowsPerPage(g));
       for (long i = 0; i < on.count; ++i) {
         const long top = g.topMargin + g.headerHeight + i * g.detailHeight;
         int column = 0;
         for (const ReportControl& c : detail->controls()) {
           if (c.kind() == ReportControl::Kind::TextBox)
-            place(c, top, rows.cell(on.first + i, column++));
+            place(c, top, cell(on.first + i, column++));
           else
             place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
         }
@@ -219,7 +211,7 @@ struct DataReport::Impl {
 
   void printOn(QPrinter& target) {
     const PageGeometry g = geometry(target);
-    const long total = pageCount(rows.rows(), rowsPerPage(g));
+    const long total = pageCount(rows(), rowsPerPage(g));
     const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
     const long first = range ? target.fromPage() : 1;
     const long last = range ? std::min<long>(target.toPage(), total) : total;
@@ -260,7 +252,15 @@ class PageView : public QWidget {
     const double scale = report_->zoomScale();
     p.scale(scale, scale);
     QPrinter& paper = report_->paper();
-    report_->paintPage(p, report_->geometry(paper), report_->current, report_->pages(paper));
+    try {
+      report_->paintPage(p, report_->geometry(paper), report_->current, report_->pages(paper));
+    } catch (const com::RuntimeError& e) {
+      // Rows that cannot be read leave the page unfinished; the user is told
+      // once, through the guard, after the paint.
+      if (report_->paintFailed) return;
+      report_->paintFailed = true;
+      forms::post([number = e.number(), text = e.description()] { com::raise(number, text); });
+    }
   }
 
  private:
@@ -296,6 +296,7 @@ void DataReport::Impl::relayout() {
 }
 
 void DataReport::Impl::showPage(long page) {
+  readPage(geometry(paper()), std::clamp(page, 1L, pages(paper())));
   current = page;
   relayout();
   if (scroll) scroll->verticalScrollBar()->setValue(0);
@@ -379,7 +380,9 @@ DataReport::DataReport(std::string uiResource, std::vector<ReportSection> sectio
   d_->sections = std::move(sections);
 }
 
-DataReport::~DataReport() = default;
+DataReport::~DataReport() {
+  if (d_->source) d_->source->removeListener(d_->sourceListener);
+}
 
 ReportSection& DataReport::Sections(const std::string& name) {
   for (ReportSection& s : d_->sections)
@@ -393,7 +396,19 @@ void DataReport::setFont(const std::string& family, double points) {
   d_->points = points;
 }
 
-void DataReport::setDataSource(ado::Recordset& rows) { d_->source = &rows; }
+void DataReport::setDataSource(ado::Recordset& rows) {
+  if (d_->source) d_->source->removeListener(d_->sourceListener);
+  d_->source = &rows;
+  d_->bound = false;
+  d_->fields.clear();
+  d_->sourceListener = rows.onReset([d = d_.get()] {
+    if (!d->bound) return;
+    d->bound = false;
+    d->fields.clear();
+    d->relayout();
+  });
+  d_->relayout();
+}
 
 void DataReport::Refresh() {
   if (!d_->source) com::raise(ObjectNotSet, "The report has no data source.");
@@ -406,13 +421,11 @@ void DataReport::Refresh() {
         if (field < 0) com::raise(ado::adErrItemNotFound, "DataField '" + c.DataField() + "' not found");
         fields.push_back(field);
       }
-  RowTexts read;
-  read.clear(static_cast<int>(fields.size()));
-  const long count = rs.RecordCount();
-  for (long r = 0; r < count; ++r)
-    for (int field : fields) read.add(rs.cellText(r, field));
-  d_->rows = std::move(read);
+  d_->fields = std::move(fields);
+  d_->bound = true;
+  d_->paintFailed = false;
   d_->current = 1;
+  d_->readPage(d_->geometry(d_->paper()), 1);
   d_->relayout();
 }
 
