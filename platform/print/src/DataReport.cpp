@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPrintDialog>
@@ -23,12 +26,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 #include <functional>
 
+#include "CupsJob.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
 #include "forms/Runtime.h"
@@ -209,25 +214,55 @@ struct DataReport::Impl {
     labels(section(ReportSection::Kind::PageFooter), footerTop(g));
   }
 
-  void printOn(QPrinter& target) {
-    const PageGeometry g = geometry(target);
+  // Paints the pages the printer's settings ask for (all, or a range) on
+  // target, a printer or a PDF laid out as the printer's paper; false when
+  // the range holds none of the report's pages.
+  bool paintPages(const QPrinter& settings, QPagedPaintDevice& target) const {
+    const PageGeometry g = geometry(settings);
     const long total = pageCount(rows(), rowsPerPage(g));
-    const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
-    const long first = range ? target.fromPage() : 1;
-    const long last = range ? std::min<long>(target.toPage(), total) : total;
-    if (first > last) return;  // pages the report does not have
+    const bool range = settings.printRange() == QPrinter::PageRange && settings.fromPage() > 0;
+    const long first = range ? settings.fromPage() : 1;
+    const long last = range ? std::min<long>(settings.toPage(), total) : total;
+    if (first > last) return false;  // pages the report does not have
     QPainter p;
     if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer cannot be opened.");
-    const double scale = target.resolution() / TwipsPerInch;
+    const double scale = target.logicalDpiX() / TwipsPerInch;
     for (long page = first; page <= last; ++page) {
-      if (page > first) target.newPage();
+      if (page > first && !target.newPage()) com::raise(errPrinter, "The report could not be printed.");
       p.save();
       p.scale(scale, scale);
       paintPage(p, g, page, total);
       p.restore();
     }
-    if (!p.end() || target.printerState() == QPrinter::Error)
-      com::raise(errPrinter, "The report could not be printed.");
+    if (!p.end()) com::raise(errPrinter, "The report could not be printed.");
+    return true;
+  }
+
+  // A printer of the printing system gets the report as one PDF job, with
+  // the copies, sides, paper and job options of its settings, once the
+  // document is written whole; the system's answer decides whether it was
+  // printed. A file chosen in the print dialog is written by Qt itself.
+  void printOn(QPrinter& target) {
+    if (target.outputFormat() == QPrinter::PdfFormat) {
+      if (paintPages(target, target) && target.printerState() == QPrinter::Error)
+        com::raise(errPrinter, "The report could not be printed.");
+      return;
+    }
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tensiwin-report-XXXXXX.pdf"));
+    if (!file.open()) com::raise(errPrinter, "The print document cannot be written: " + file.errorString().toStdString());
+    bool printed = false;
+    {
+      QPdfWriter pdf(&file);
+      pdf.setResolution(static_cast<int>(TwipsPerInch));  // one unit of the page is one twip
+      const QPageLayout layout = target.pageLayout();
+      pdf.setPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(0, 0, 0, 0)));
+      pdf.setTitle(target.docName());
+      pdf.setCreator(QCoreApplication::applicationName());
+      printed = paintPages(target, pdf);
+    }
+    if (!printed) return;
+    if (!file.flush()) com::raise(errPrinter, "The print document cannot be finished.");
+    submitPdf(target.printerName(), file.fileName(), target.docName(), jobOptions(target));
   }
 
   void buildViewer(QWidget* window);

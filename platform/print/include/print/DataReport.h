@@ -102,8 +102,11 @@ class DataReport : public forms::Form {
   long CurrentPage();
 
   // Prints the report on the default printer, or, with showDialog, on the
-  // printer and pages the user chooses (nothing when the user cancels).
-  // Error 484 when no printer can be opened, 482 when printing fails.
+  // printer, pages, copies and paper the user chooses (nothing when the user
+  // cancels). The document is written whole before the printer gets it as
+  // one job. Error 484 when no printer can be opened, 482 when printing
+  // fails or the printer does not take the job (with the printing system's
+  // reason).
   void PrintReport(bool showDialog);
 
   struct Impl;
