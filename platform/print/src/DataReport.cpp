@@ -55,6 +55,10 @@ const QStringList CjkFaces = {QStringLiteral("Noto Sans CJK TC"), QStringLiteral
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The toolbar says what Qt's own print preview says, in Qt's words, so it
+// speaks the language of Qt's translations.
+QString previewWord(const char* word) { return QCoreApplication::translate("QPrintPreviewDialog", word); }
+
 }  // namespace
 
 // ---- Definition ------------------------------------------------------------------
@@ -353,11 +357,11 @@ void DataReport::Impl::buildViewer(QWidget* window) {
     a->setToolTip(text);
     return a;
   };
-  QAction* printAction = action("printAction", QStringLiteral("Print"), QStyle::SP_CustomBase);
-  QAction* setupAction = action("pageSetupAction", QStringLiteral("Page Setup"), QStyle::SP_CustomBase);
+  QAction* printAction = action("printAction", previewWord("Print"), QStyle::SP_CustomBase);
+  QAction* setupAction = action("pageSetupAction", previewWord("Page Setup"), QStyle::SP_CustomBase);
   bar->addSeparator();
-  QAction* firstAction = action("firstPageAction", QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward);
-  QAction* previousAction = action("previousPageAction", QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
+  QAction* firstAction = action("firstPageAction", previewWord("First page"), QStyle::SP_MediaSkipBackward);
+  QAction* previousAction = action("previousPageAction", previewWord("Previous page"), QStyle::SP_MediaSeekBackward);
   pageBox = new QSpinBox(bar);
   pageBox->setObjectName(QStringLiteral("pageNumber"));
   pageBox->setKeyboardTracking(false);
@@ -365,15 +369,15 @@ void DataReport::Impl::buildViewer(QWidget* window) {
   pageTotal = new QLabel(bar);
   pageTotal->setObjectName(QStringLiteral("pageCount"));
   bar->addWidget(pageTotal);
-  QAction* nextAction = action("nextPageAction", QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward);
-  QAction* lastAction = action("lastPageAction", QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward);
+  QAction* nextAction = action("nextPageAction", previewWord("Next page"), QStyle::SP_MediaSeekForward);
+  QAction* lastAction = action("lastPageAction", previewWord("Last page"), QStyle::SP_MediaSkipForward);
   bar->addSeparator();
   zoom = new QComboBox(bar);
   zoom->setObjectName(QStringLiteral("zoom"));
   for (const char* percent : {"50", "75", "100", "125", "150", "200"})
-    zoom->addItem(QStringLiteral("%1%").arg(QLatin1String(percent)), QString::fromLatin1(percent));
-  zoom->addItem(QStringLiteral("Page Width"), QStringLiteral("width"));
-  zoom->addItem(QStringLiteral("Whole Page"), QStringLiteral("page"));
+    zoom->addItem(previewWord("%1%").arg(QLatin1String(percent)), QString::fromLatin1(percent));
+  zoom->addItem(previewWord("Fit width"), QStringLiteral("width"));
+  zoom->addItem(previewWord("Fit page"), QStringLiteral("page"));
   zoom->setCurrentIndex(2);
   bar->addWidget(zoom);
 
