@@ -21,6 +21,11 @@ std::string IniFileName;
 std::string langModeCache;
 std::string langOffsetCache;
 
+// Who is told the language of the texts, and the string-table block last
+// told (-1 none yet).
+LanguageObserver languageObserver;
+std::int32_t blockTold = -1;
+
 // The read buffer of one settings value: 49 characters and the NUL.
 constexpr win32::DWORD IniValueBufferSize = 50;
 
@@ -99,6 +104,23 @@ bool contains(const std::int32_t (&list)[N], std::int32_t value) {
   return false;
 }
 
+// English texts follow the system's English locale; any other system gets
+// United States English.
+std::string englishLocale() {
+  const auto lcid = static_cast<std::int32_t>(win32::GetSystemDefaultLCID());
+  if (GetLocaleText(lcid, static_cast<std::int32_t>(win32::LOCALE_SISO639LANGNAME)) != "en") return "en_US";
+  return "en_" + GetLocaleText(lcid, static_cast<std::int32_t>(win32::LOCALE_SISO3166CTRYNAME));
+}
+
+// Tells the observer the language of the block at offset, when it changed.
+// A block the table does not hold shows English.
+void textsShownFrom(std::string_view offset) {
+  const std::int32_t block = offset == "1000" ? 1000 : offset == "2000" ? 2000 : 0;
+  if (block == blockTold) return;
+  blockTold = block;
+  if (languageObserver) languageObserver(block == 1000 ? "zh_TW" : block == 2000 ? "zh_CN" : englishLocale());
+}
+
 }  // namespace
 
 std::string getPath() {
@@ -159,11 +181,13 @@ void SetLangOffset(const std::string& value) {
 
 std::string LoadResStringFixed(std::int32_t id) {
   if (langOffsetCache.empty()) SetLangOffset("0");
+  textsShownFrom(langOffsetCache);
   return textAt(id, langOffsetCache);
 }
 
 std::string LoadResStringAuto(std::int32_t id) {
   const std::string offset = DetectLangOffset();
+  textsShownFrom(offset);
   // A locale without a block of its own reads English rather than blank.
   if (offset.empty()) return englishText(id);
   return textAt(id, offset);
@@ -199,7 +223,14 @@ std::string GetLocaleText(std::int32_t localeId, std::int32_t infoType) {
   return buffer;
 }
 
+void setLanguageObserver(LanguageObserver observer) {
+  languageObserver = std::move(observer);
+  blockTold = -1;  // the next lookup tells the new observer
+}
+
 void resetForTests() {
+  languageObserver = nullptr;
+  blockTold = -1;
   IniFileName.clear();
   langModeCache.clear();
   langOffsetCache.clear();

@@ -114,6 +114,9 @@ void Form1::startUp() {
   // One program on a data folder at a time: a second one stops before it
   // reads or writes any file there.
   database::lockDataFolder(getPath());
+  // Qt's own texts (buttons of message boxes, dialogs, calendars) follow the
+  // language of the string table's texts, from their first lookup on.
+  WModule::setLanguageObserver(forms::setQtLanguage);
   resetText();  // first: the first text lookup reads the settings file
   backUpDatabase();
   bindDataControls();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Scoped.h"
 #include "i18n/WModule.h"
@@ -123,6 +124,46 @@ TEST_F(StringLoader, LanguageModeIsReadOnceButTheLocaleAtEveryLookup) {
 
   writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=2\n");
   EXPECT_EQ(WModule::LoadWResString(7), "退出");
+}
+
+// The observer hears the language of the texts once, at the first lookup,
+// and again only when a lookup finds it changed; English texts name the
+// system's English, or United States English on any other system.
+TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
+  std::vector<std::string> told;
+  const auto listen = [&] { WModule::setLanguageObserver([&](const std::string& locale) { told.push_back(locale); }); };
+  struct Case {
+    const char* mode;
+    const char* lang;
+    const char* locale;
+  };
+  const Case cases[] = {
+      {"1", "zh_TW.UTF-8", "zh_TW"}, {"1", "zh_HK", "zh_TW"},        {"1", "zh_CN.UTF-8", "zh_CN"},
+      {"1", "en_GB.UTF-8", "en_GB"}, {"1", "de_DE.UTF-8", "en_US"},  {"1", "C", "en_US"},
+      {"2", "zh_TW.UTF-8", "en_US"}, {"2", "en_AU.UTF-8", "en_AU"},
+  };
+  for (const Case& c : cases) {
+    WModule::resetForTests();
+    writeFile(ini(), std::string("[ENVIRENMENT]\nLANGMODE=") + c.mode + "\n");
+    useLocale(c.lang);
+    told.clear();
+    listen();
+    WModule::LoadWResString(7);
+    WModule::LoadWResString(8);
+    EXPECT_EQ(told, std::vector<std::string>{c.locale}) << c.mode << " " << c.lang;
+  }
+
+  // Mode "1" follows a change of the system's language, once.
+  WModule::resetForTests();
+  writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=1\n");
+  useLocale("zh_TW.UTF-8");
+  told.clear();
+  listen();
+  WModule::LoadWResString(7);
+  useLocale("zh_CN.UTF-8");
+  WModule::LoadWResString(7);
+  WModule::LoadWResString(8);
+  EXPECT_EQ(told, (std::vector<std::string>{"zh_TW", "zh_CN"}));
 }
 
 TEST_F(StringLoader, UnusableModeIsRepairedToFixedEnglish) {

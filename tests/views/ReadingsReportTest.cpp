@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -260,6 +261,111 @@ TEST_F(ReadingsReportTest, KeepsItsRowsThroughAZoneSwitchAndAPageSetup) {
   ASSERT_EQ(printed.size(), 40u);
   EXPECT_EQ(printed.front(), 40);
   EXPECT_EQ(printed.back(), 1);
+}
+
+// The first page shows before the later rows are read; rows read later,
+// after the zone's readings were deleted and others stored, are still the
+// rows of the click, and the whole report prints with the right totals.
+TEST_F(ReadingsReportTest, LaterPagesReadAfterAWriteShowTheRowsOfTheClick) {
+  db().readings(1, 600);
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  DataReport1& report = DataReport1::instance();
+  ASSERT_TRUE(reportOpen());
+  EXPECT_EQ(report.Pages(), 22);  // 28 lines to an A4 page
+
+  db().exec("DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` <= 500");
+  db().readings(1, 3, "New", "Rows");
+  trigger("lastPageAction");
+  EXPECT_EQ(report.CurrentPage(), 22);
+  EXPECT_EQ(report.Pages(), 22);
+
+  report.PrintReport(false);
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  expectPages(pages, 22);
+  std::vector<int> printed;
+  for (const QString& page : pages)
+    for (int n : numbersOn(page)) printed.push_back(n);
+  std::vector<int> expected;
+  for (int n = 600; n >= 1; --n) expected.push_back(n);
+  EXPECT_EQ(printed, expected);
+  EXPECT_TRUE(pages.join(' ').indexOf(QStringLiteral("New")) < 0);
+}
+
+// A queue that refuses jobs: the print ends in run-time error 482 with
+// CUPS's reason, nothing reaches the queue, and the report stays usable.
+TEST_F(ReadingsReportTest, APrintThatTheQueueRefusesSaysWhyAndSendsNothing) {
+  db().readings(1, 40);
+  cups->addPdfPrinter();
+  cups->rejectJobs();
+  Form1& f = start();
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+
+  printtest::whenModalOpens<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+  trigger("printAction");
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error 482: ", 0), 0u) << boxes.last().prompt;
+  EXPECT_NE(boxes.last().prompt.find("not accepting jobs"), std::string::npos) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(cups->jobsReceived(), 0);
+  EXPECT_TRUE(cups->pdfs().empty());
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+
+  // The default-printer path says the same.
+  forms::guarded([] { DataReport1::instance().PrintReport(false); });
+  ASSERT_EQ(boxes.count(), 2u);
+  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error 482: ", 0), 0u) << boxes.last().prompt;
+  EXPECT_EQ(cups->jobsReceived(), 0);
+  EXPECT_TRUE(reportOpen());
+  EXPECT_TRUE(guardedEnabled(false));
+}
+
+// What the print dialog chose reaches the queue: the pages of its range,
+// each with the report's own page number and total, as many copies as
+// asked, collated, on the queue's paper.
+TEST_F(ReadingsReportTest, ThePrintDialogsChoicesReachTheQueue) {
+  db().readings(1, 100);  // four A4 pages
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+
+  bool chosen = false;
+  printtest::whenModalOpens<QPrintDialog>([&chosen](QPrintDialog* dialog) {
+    auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
+    auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+    auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+    auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+    chosen = copies && range && from && to;
+    if (chosen) {
+      copies->setValue(2);
+      range->click();
+      to->setValue(3);
+      from->setValue(2);
+    }
+    dialog->accept();
+  });
+  trigger("printAction");
+  ASSERT_TRUE(chosen) << "the print dialog's controls were not found";
+  EXPECT_EQ(boxes.count(), 0u);
+
+  const QStringList pages = pageTexts(cups->waitForPdfs(1).front());
+  const std::map<std::string, std::string> job = cups->lastJobAttributes();
+  EXPECT_EQ(job.count("copies") ? job.at("copies") : "", "2");
+  EXPECT_EQ(job.count("media") ? job.at("media") : "", "A4");
+  ASSERT_EQ(pages.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const int page = 2 + i % 2;
+    SCOPED_TRACE(page);
+    const QStringList text = lines(pages[i]);
+    EXPECT_TRUE(text.contains(nfkc(LoadWResString(401)) + " 4")) << pages[i].toStdString();
+    EXPECT_TRUE(text.contains(QString::number(page) + ' ' + nfkc(LoadWResString(411)))) << pages[i].toStdString();
+    const std::vector<int> numbers = numbersOn(pages[i]);
+    ASSERT_EQ(numbers.size(), 28u);
+    EXPECT_EQ(numbers.front(), 100 - 28 * (page - 1));
+  }
 }
 
 }  // namespace

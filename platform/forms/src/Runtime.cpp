@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -102,6 +105,31 @@ PostTarget& postTarget() {
   return t;
 }
 
+std::string g_qtLanguage;  // empty: Qt's defaults, from the system
+
+// Qt's translations for the language in force, and the locale that the
+// calendars take their month and day names from.
+void applyQtLanguage() {
+  static std::unique_ptr<QTranslator> translator;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || g_qtLanguage.empty()) return;
+  if (translator) QCoreApplication::removeTranslator(translator.get());
+  translator.reset();
+  const QLocale locale(QString::fromStdString(g_qtLanguage));
+  QLocale::setDefault(locale);
+  if (locale.language() != QLocale::English) {
+    auto loaded = std::make_unique<QTranslator>();
+    // "qt" names the catalogue that loads those of every Qt module.
+    if (loaded->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(loaded.get()))
+      translator = std::move(loaded);
+  }
+  // A widget keeps the locale it was built with: the windows already there
+  // take the new one (a widget given a locale of its own keeps it).
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (!window->testAttribute(Qt::WA_SetLocale)) window->unsetLocale();
+}
+
 void defaultEnd() {
   internal::hideAll();
   if (QCoreApplication::instance()) QCoreApplication::exit(0);
@@ -121,6 +149,12 @@ MsgBoxHandler setMsgBoxHandler(MsgBoxHandler handler) {
   MsgBoxHandler previous = std::move(g_msgBoxHandler);
   g_msgBoxHandler = std::move(handler);
   return previous;
+}
+
+void setQtLanguage(const std::string& locale) {
+  if (locale == g_qtLanguage) return;
+  g_qtLanguage = locale;
+  applyQtLanguage();
 }
 
 int ScreenObject::MousePointer() const { return g_pointer; }
@@ -243,6 +277,7 @@ Application::Application(int& argc, char** argv) : d_(new Impl) {
     d_->owned = true;
     QApplication::setApplicationName(QStringLiteral("Tensiwin"));
     QApplication::setQuitOnLastWindowClosed(false);
+    applyQtLanguage();
   }
   PostTarget& t = postTarget();
   std::lock_guard<std::mutex> lock(t.mutex);

@@ -1,18 +1,22 @@
-// The data report: its definition, the rows it read, its pages, the report
+// The data report: its definition, the rows it shows, its pages, the report
 // window's viewer and printing.
 //
-// The viewer paints the one page on show from the rows in memory, so the
-// first page of a report of any length shows at once; printing paints every
-// page into the printer.
+// The report reads its rows from its record set as pages need them: the
+// viewer paints the one page on show, so the first page of a report of any
+// length shows once its rows and the row count are read; printing paints
+// every page into the printer.
 #include "print/DataReport.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPrintDialog>
@@ -22,12 +26,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 #include <functional>
 
+#include "CupsJob.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
 #include "forms/Runtime.h"
@@ -49,31 +55,9 @@ const QStringList CjkFaces = {QStringLiteral("Noto Sans CJK TC"), QStringLiteral
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// The texts of the rows as Refresh read them: one column per text box of the
-// detail section, held in one buffer.
-class RowTexts {
- public:
-  void clear(int columns) {
-    columns_ = columns;
-    text_.clear();
-    ends_.clear();
-  }
-  void add(const std::string& cell) {
-    text_ += cell;
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-  }
-  long rows() const { return columns_ ? static_cast<long>(ends_.size()) / columns_ : 0; }
-  QString cell(long row, int column) const {
-    const size_t i = static_cast<size_t>(row) * columns_ + column;
-    const std::uint32_t begin = i ? ends_[i - 1] : 0;
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
-  }
-
- private:
-  int columns_ = 0;
-  std::string text_;
-  std::vector<std::uint32_t> ends_;
-};
+// The toolbar says what Qt's own print preview says, in Qt's words, so it
+// speaks the language of Qt's translations.
+QString previewWord(const char* word) { return QCoreApplication::translate("QPrintPreviewDialog", word); }
 
 }  // namespace
 
@@ -128,7 +112,13 @@ struct DataReport::Impl {
   mutable QString face;  // the installed face the system gives for family
   double points = 8.25;
   ado::Recordset* source = nullptr;
-  RowTexts rows;
+  int sourceListener = 0;
+  // The record set's field of each text box of the detail section, as
+  // Refresh found them; empty until then, and again when the record set is
+  // rebuilt under the report (its fields may differ), so no stale row shows.
+  std::vector<int> fields;
+  bool bound = false;
+  bool paintFailed = false;  // reported once; the next Refresh clears it
   std::unique_ptr<QPrinter> printer;  // the paper, and where the report prints
 
   // The viewer, once the window has loaded.
@@ -173,7 +163,18 @@ struct DataReport::Impl {
     return g;
   }
 
-  long pages(const QPrinter& p) const { return pageCount(rows.rows(), rowsPerPage(geometry(p))); }
+  // The rows the report shows: its record set's rows from the last
+  // Refresh on. The count is exact before the rows are all read.
+  long rows() const { return bound ? source->RecordCount() : 0; }
+  QString cell(long row, int column) const { return QString::fromStdString(source->cellText(row, fields[column])); }
+  // Reads the rows of a page, so that a failure to read them comes up in
+  // the action that asked for the page, not while it is painted.
+  void readPage(const PageGeometry& g, long page) const {
+    const PageRows on = rowsOnPage(page, rows(), rowsPerPage(g));
+    if (on.count > 0 && !fields.empty()) source->cellText(on.first + on.count - 1, fields.front());
+  }
+
+  long pages(const QPrinter& p) const { return pageCount(rows(), rowsPerPage(geometry(p))); }
 
   QFont font() const {
     // A family list passes over a family that the system only knows as an
@@ -202,13 +203,13 @@ struct DataReport::Impl {
     };
     labels(section(ReportSection::Kind::PageHeader), g.topMargin);
     if (const ReportSection* detail = section(ReportSection::Kind::Detail)) {
-      const PageRows on = rowsOnPage(page, rows.rows(), rowsPerPage(g));
+      const PageRows on = rowsOnPage(page, rows(), rowsPerPage(g));
       for (long i = 0; i < on.count; ++i) {
         const long top = g.topMargin + g.headerHeight + i * g.detailHeight;
         int column = 0;
         for (const ReportControl& c : detail->controls()) {
           if (c.kind() == ReportControl::Kind::TextBox)
-            place(c, top, rows.cell(on.first + i, column++));
+            place(c, top, cell(on.first + i, column++));
           else
             place(c, top, q(fillPageFields(c.Caption(), page, totalPages)));
         }
@@ -217,25 +218,55 @@ struct DataReport::Impl {
     labels(section(ReportSection::Kind::PageFooter), footerTop(g));
   }
 
-  void printOn(QPrinter& target) {
-    const PageGeometry g = geometry(target);
-    const long total = pageCount(rows.rows(), rowsPerPage(g));
-    const bool range = target.printRange() == QPrinter::PageRange && target.fromPage() > 0;
-    const long first = range ? target.fromPage() : 1;
-    const long last = range ? std::min<long>(target.toPage(), total) : total;
-    if (first > last) return;  // pages the report does not have
+  // Paints the pages the printer's settings ask for (all, or a range) on
+  // target, a printer or a PDF laid out as the printer's paper; false when
+  // the range holds none of the report's pages.
+  bool paintPages(const QPrinter& settings, QPagedPaintDevice& target) const {
+    const PageGeometry g = geometry(settings);
+    const long total = pageCount(rows(), rowsPerPage(g));
+    const bool range = settings.printRange() == QPrinter::PageRange && settings.fromPage() > 0;
+    const long first = range ? settings.fromPage() : 1;
+    const long last = range ? std::min<long>(settings.toPage(), total) : total;
+    if (first > last) return false;  // pages the report does not have
     QPainter p;
     if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer cannot be opened.");
-    const double scale = target.resolution() / TwipsPerInch;
+    const double scale = target.logicalDpiX() / TwipsPerInch;
     for (long page = first; page <= last; ++page) {
-      if (page > first) target.newPage();
+      if (page > first && !target.newPage()) com::raise(errPrinter, "The report could not be printed.");
       p.save();
       p.scale(scale, scale);
       paintPage(p, g, page, total);
       p.restore();
     }
-    if (!p.end() || target.printerState() == QPrinter::Error)
-      com::raise(errPrinter, "The report could not be printed.");
+    if (!p.end()) com::raise(errPrinter, "The report could not be printed.");
+    return true;
+  }
+
+  // A printer of the printing system gets the report as one PDF job, with
+  // the copies, sides, paper and job options of its settings, once the
+  // document is written whole; the system's answer decides whether it was
+  // printed. A file chosen in the print dialog is written by Qt itself.
+  void printOn(QPrinter& target) {
+    if (target.outputFormat() == QPrinter::PdfFormat) {
+      if (paintPages(target, target) && target.printerState() == QPrinter::Error)
+        com::raise(errPrinter, "The report could not be printed.");
+      return;
+    }
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tensiwin-report-XXXXXX.pdf"));
+    if (!file.open()) com::raise(errPrinter, "The print document cannot be written: " + file.errorString().toStdString());
+    bool printed = false;
+    {
+      QPdfWriter pdf(&file);
+      pdf.setResolution(static_cast<int>(TwipsPerInch));  // one unit of the page is one twip
+      const QPageLayout layout = target.pageLayout();
+      pdf.setPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(0, 0, 0, 0)));
+      pdf.setTitle(target.docName());
+      pdf.setCreator(QCoreApplication::applicationName());
+      printed = paintPages(target, pdf);
+    }
+    if (!printed) return;
+    if (!file.flush()) com::raise(errPrinter, "The print document cannot be finished.");
+    submitPdf(target.printerName(), file.fileName(), target.docName(), jobOptions(target));
   }
 
   void buildViewer(QWidget* window);
@@ -260,7 +291,15 @@ class PageView : public QWidget {
     const double scale = report_->zoomScale();
     p.scale(scale, scale);
     QPrinter& paper = report_->paper();
-    report_->paintPage(p, report_->geometry(paper), report_->current, report_->pages(paper));
+    try {
+      report_->paintPage(p, report_->geometry(paper), report_->current, report_->pages(paper));
+    } catch (const com::RuntimeError& e) {
+      // Rows that cannot be read leave the page unfinished; the user is told
+      // once, through the guard, after the paint.
+      if (report_->paintFailed) return;
+      report_->paintFailed = true;
+      forms::post([number = e.number(), text = e.description()] { com::raise(number, text); });
+    }
   }
 
  private:
@@ -296,6 +335,7 @@ void DataReport::Impl::relayout() {
 }
 
 void DataReport::Impl::showPage(long page) {
+  readPage(geometry(paper()), std::clamp(page, 1L, pages(paper())));
   current = page;
   relayout();
   if (scroll) scroll->verticalScrollBar()->setValue(0);
@@ -317,11 +357,11 @@ void DataReport::Impl::buildViewer(QWidget* window) {
     a->setToolTip(text);
     return a;
   };
-  QAction* printAction = action("printAction", QStringLiteral("Print"), QStyle::SP_CustomBase);
-  QAction* setupAction = action("pageSetupAction", QStringLiteral("Page Setup"), QStyle::SP_CustomBase);
+  QAction* printAction = action("printAction", previewWord("Print"), QStyle::SP_CustomBase);
+  QAction* setupAction = action("pageSetupAction", previewWord("Page Setup"), QStyle::SP_CustomBase);
   bar->addSeparator();
-  QAction* firstAction = action("firstPageAction", QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward);
-  QAction* previousAction = action("previousPageAction", QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward);
+  QAction* firstAction = action("firstPageAction", previewWord("First page"), QStyle::SP_MediaSkipBackward);
+  QAction* previousAction = action("previousPageAction", previewWord("Previous page"), QStyle::SP_MediaSeekBackward);
   pageBox = new QSpinBox(bar);
   pageBox->setObjectName(QStringLiteral("pageNumber"));
   pageBox->setKeyboardTracking(false);
@@ -329,15 +369,15 @@ void DataReport::Impl::buildViewer(QWidget* window) {
   pageTotal = new QLabel(bar);
   pageTotal->setObjectName(QStringLiteral("pageCount"));
   bar->addWidget(pageTotal);
-  QAction* nextAction = action("nextPageAction", QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward);
-  QAction* lastAction = action("lastPageAction", QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward);
+  QAction* nextAction = action("nextPageAction", previewWord("Next page"), QStyle::SP_MediaSeekForward);
+  QAction* lastAction = action("lastPageAction", previewWord("Last page"), QStyle::SP_MediaSkipForward);
   bar->addSeparator();
   zoom = new QComboBox(bar);
   zoom->setObjectName(QStringLiteral("zoom"));
   for (const char* percent : {"50", "75", "100", "125", "150", "200"})
-    zoom->addItem(QStringLiteral("%1%").arg(QLatin1String(percent)), QString::fromLatin1(percent));
-  zoom->addItem(QStringLiteral("Page Width"), QStringLiteral("width"));
-  zoom->addItem(QStringLiteral("Whole Page"), QStringLiteral("page"));
+    zoom->addItem(previewWord("%1%").arg(QLatin1String(percent)), QString::fromLatin1(percent));
+  zoom->addItem(previewWord("Fit width"), QStringLiteral("width"));
+  zoom->addItem(previewWord("Fit page"), QStringLiteral("page"));
   zoom->setCurrentIndex(2);
   bar->addWidget(zoom);
 
@@ -379,7 +419,9 @@ DataReport::DataReport(std::string uiResource, std::vector<ReportSection> sectio
   d_->sections = std::move(sections);
 }
 
-DataReport::~DataReport() = default;
+DataReport::~DataReport() {
+  if (d_->source) d_->source->removeListener(d_->sourceListener);
+}
 
 ReportSection& DataReport::Sections(const std::string& name) {
   for (ReportSection& s : d_->sections)
@@ -393,7 +435,19 @@ void DataReport::setFont(const std::string& family, double points) {
   d_->points = points;
 }
 
-void DataReport::setDataSource(ado::Recordset& rows) { d_->source = &rows; }
+void DataReport::setDataSource(ado::Recordset& rows) {
+  if (d_->source) d_->source->removeListener(d_->sourceListener);
+  d_->source = &rows;
+  d_->bound = false;
+  d_->fields.clear();
+  d_->sourceListener = rows.onReset([d = d_.get()] {
+    if (!d->bound) return;
+    d->bound = false;
+    d->fields.clear();
+    d->relayout();
+  });
+  d_->relayout();
+}
 
 void DataReport::Refresh() {
   if (!d_->source) com::raise(ObjectNotSet, "The report has no data source.");
@@ -406,13 +460,11 @@ void DataReport::Refresh() {
         if (field < 0) com::raise(ado::adErrItemNotFound, "DataField '" + c.DataField() + "' not found");
         fields.push_back(field);
       }
-  RowTexts read;
-  read.clear(static_cast<int>(fields.size()));
-  const long count = rs.RecordCount();
-  for (long r = 0; r < count; ++r)
-    for (int field : fields) read.add(rs.cellText(r, field));
-  d_->rows = std::move(read);
+  d_->fields = std::move(fields);
+  d_->bound = true;
+  d_->paintFailed = false;
   d_->current = 1;
+  d_->readPage(d_->geometry(d_->paper()), 1);
   d_->relayout();
 }
 

@@ -1,8 +1,6 @@
 // The printers and the default printer. A document is drawn into a PDF file
 // in twips and handed to the printing system by EndDoc, which checks that the
 // printer took it: a refused job is an error, never a silent loss.
-#include <cups/cups.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QPageLayout>
@@ -14,6 +12,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 
+#include "CupsJob.h"
 #include "PictureData.h"
 #include "com/Err.h"
 #include "print/Printer.h"
@@ -92,20 +91,8 @@ void PrinterObject::EndDoc() {
   const std::unique_ptr<Document> doc = std::move(doc_);
   if (!doc->painter.end() || !doc->file.flush()) com::raise(errPrinter, "The print document cannot be finished.");
 
-  // A printer name may carry an instance after "/"; the system prints to the
-  // printer itself.
-  const QByteArray printer = doc->sheet.printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-  const QByteArray file = QFile::encodeName(doc->file.fileName());
-  const QByteArray title = QCoreApplication::applicationName().toUtf8();
-  const QByteArray media = doc->sheet.size.key().toUtf8();
-  cups_option_t* options = nullptr;
-  const int count = cupsAddOption("media", media.constData(), 0, &options);
-  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.constData(), file.constData(), title.constData(), count,
-                                 options);
-  cupsFreeOptions(count, options);
-  if (job <= 0)
-    com::raise(errPrinter, "The printer " + doc->sheet.printer.toStdString() +
-                               " did not take the document: " + std::string(cupsLastErrorString()));
+  submitPdf(doc->sheet.printer, doc->file.fileName(), QCoreApplication::applicationName(),
+            {{"media", doc->sheet.size.key().toUtf8()}});
 }
 
 void PrinterObject::KillDoc() { doc_.reset(); }

@@ -258,6 +258,29 @@ int CupsServer::jobsReceived() const {
   return std::max(count, 0);
 }
 
+std::map<std::string, std::string> CupsServer::lastJobAttributes() const {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  int last = 0;
+  for (int i = 0; i < count; ++i) last = std::max(last, jobs[i].id);
+  cupsFreeJobs(count, jobs);
+  std::map<std::string, std::string> attributes;
+  if (last <= 0) return attributes;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(last);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    if (!ippGetName(a)) continue;
+    char text[2048];
+    ippAttributeString(a, text, sizeof text);
+    attributes[ippGetName(a)] = text;
+  }
+  ippDelete(response);
+  return attributes;
+}
+
 std::vector<std::string> CupsServer::pdfs() const {
   std::vector<std::pair<fs::file_time_type, std::string>> found;
   std::error_code ec;

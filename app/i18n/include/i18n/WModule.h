@@ -4,6 +4,7 @@
 // Texts are UTF-8.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace WModule {
@@ -34,6 +35,15 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
 // text the empty text.
 std::string LoadWResString(std::int32_t id);
 
+// Told the language the texts are shown in, by a lookup that finds it
+// changed (the first lookup of a run, or in mode "1" one after the system's
+// language changed), so that what the platform shows of its own can follow.
+// The language comes as a locale name: "zh_TW" for the Traditional Chinese
+// texts, "zh_CN" for the Simplified, and for English texts the system's
+// English locale ("en_GB"), or "en_US" on a system of another language.
+using LanguageObserver = std::function<void(const std::string& locale)>;
+void setLanguageObserver(LanguageObserver observer);
+
 // "1" or "2" from the settings file; anything else is repaired to "2" (with
 // LANG_OFFSET "0") in the file and in the run.
 std::string ReadLangMode();
@@ -51,7 +61,8 @@ std::string GetSystemLcid();
 std::string GetSystemCodePage();
 std::string GetLocaleText(std::int32_t localeId, std::int32_t infoType);
 
-// Clears the module's caches (settings-file name, language mode, offset),
+// Clears the module's caches (settings-file name, language mode, offset,
+// the language observer),
 // so each test starts like a new run. The program never calls it.
 void resetForTests();
 

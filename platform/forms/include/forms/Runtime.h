@@ -114,6 +114,15 @@ class Application {
   Impl* d_;
 };
 
+// The language of Qt's own texts and of the calendars: the buttons of
+// message boxes, the print and page-setup dialogs, the words of the report
+// window's toolbar, and the month and day names of the date pickers. locale
+// names a language and country ("zh_TW", "zh_CN", "en_GB"); a language
+// without Qt translations shows Qt's English. Windows already built take
+// the new calendar language; set before the application exists, it applies
+// once the application is created.
+void setQtLanguage(const std::string& locale);
+
 // Runs pending window events (deferred destruction included).
 void processEvents();
 

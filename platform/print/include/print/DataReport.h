@@ -1,9 +1,12 @@
 #pragma once
 // A data report: a page header, one detail line for every row of a record
 // set and a page footer, each a section of labels and text boxes placed in
-// twips. Refresh reads the rows once; the report window then previews the
-// pages, one at a time, and prints them. A page-setup change lays the same
-// rows out again, it does not read them anew.
+// twips. Refresh takes the rows of its record set as they stand then; the
+// report window previews the pages, one at a time, and prints them, reading
+// each page's rows from the record set when it first needs them (the record
+// set keeps the rows of its query as they were at its own refresh, whatever
+// is written after). A page-setup change lays the same rows out again, it
+// does not query them anew.
 //
 // The window itself is a window of the program (its layout gives caption and
 // size); the report's viewer fills it when it loads.
@@ -82,12 +85,15 @@ class DataReport : public forms::Form {
   // Margins of every page, in twips.
   long LeftMargin = 1440, TopMargin = 1440, RightMargin = 1440, BottomMargin = 1440;
 
-  // The record set whose rows the detail section shows.
+  // The record set whose rows the detail section shows. A record set
+  // rebuilt under the report (closed, queried again) shows no rows until
+  // the next Refresh.
   void setDataSource(ado::Recordset& rows);
 
-  // Reads every row of the data source anew (error 3265 when a text box
-  // names a field the rows lack) and lays out the pages; an open report
-  // window shows them from its first page.
+  // Takes the rows the data source holds now (error 3265 when a text box
+  // names a field the rows lack), reads the first page's rows and the row
+  // count, and lays out the pages; an open report window shows them from
+  // its first page.
   void Refresh();
 
   // Pages for the paper the report is laid out on now.
@@ -96,8 +102,11 @@ class DataReport : public forms::Form {
   long CurrentPage();
 
   // Prints the report on the default printer, or, with showDialog, on the
-  // printer and pages the user chooses (nothing when the user cancels).
-  // Error 484 when no printer can be opened, 482 when printing fails.
+  // printer, pages, copies and paper the user chooses (nothing when the user
+  // cancels). The document is written whole before the printer gets it as
+  // one job. Error 484 when no printer can be opened, 482 when printing
+  // fails or the printer does not take the job (with the printing system's
+  // reason).
   void PrintReport(bool showDialog);
 
   struct Impl;

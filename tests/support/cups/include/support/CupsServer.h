@@ -11,6 +11,7 @@
 // root, as CI does.
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -39,6 +40,10 @@ class CupsServer {
   std::vector<std::string> waitForPdfs(size_t count, std::chrono::seconds timeout = std::chrono::seconds(120));
   // Jobs the server was given so far (finished or not).
   int jobsReceived() const;
+  // The attributes of the last job the server was given, each as the text
+  // CUPS shows for it ("copies" gives "2", "sides" "two-sided-long-edge");
+  // empty when it was given none.
+  std::map<std::string, std::string> lastJobAttributes() const;
   // The PDFs written so far.
   std::vector<std::string> pdfs() const;
 
