@@ -116,8 +116,12 @@ void syncFolderOf(const std::string& file) {
 BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string& to,
                         const std::function<void()>& copied) {
   const std::string part = to + ".part";
-  std::error_code ec;
-  fs::remove(part, ec);  // what a run that was killed while copying left
+  // The copy and the files the engine may keep beside it.
+  auto removePart = [&part] {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(part + suffix, ignored);
+  };
+  removePart();  // what a run that was killed while copying left
   bool copiedCalled = false;
   auto pagesCopied = [&] {
     if (!copiedCalled && copied) copied();
@@ -125,8 +129,7 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
   };
   auto fail = [&](long number, const std::string& detail) {
     pagesCopied();
-    std::error_code ignored;
-    fs::remove(part, ignored);
+    removePart();
     return failure(number, from, to, detail);
   };
 
@@ -166,6 +169,17 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
       const std::string text = sqlite3_errstr(rc);
       return fail(numberOfEngineCode(rc), text);
     }
+    // The pages of a database in WAL mode mark the copy as one too: opened,
+    // it would keep a -wal and a -shm file beside it. The backup is one file
+    // of its own, in the engine's default journal mode.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(dest.get(), "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+    const std::string answer = mode ? reinterpret_cast<const char*>(mode) : sqlite3_errmsg(dest.get());
+    sqlite3_finalize(st);
+    if (answer != "delete")
+      return fail(numberOfEngineCode(rc == SQLITE_ROW ? SQLITE_ERROR : rc), "journal mode: " + answer);
   }
   pagesCopied();
 

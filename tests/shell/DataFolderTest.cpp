@@ -429,4 +429,29 @@ TEST_F(DataFolderTest, TheProgramEndsOnlyOnceItsBackupIsWhole) {
   EXPECT_EQ(readingsIn(folder.backup()), 2000);
 }
 
+// ---- The copy ----------------------------------------------------------------
+
+TEST_F(DataFolderTest, ADatabaseInWalModeIsBackedUpAsOneFile) {
+  readings(30);
+  db().exec("PRAGMA journal_mode=WAL");
+  ado::closeAllConnections();
+  auto backupFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (startsWith(entry.path().filename().string(), "backup")) names.push_back(entry.path().filename().string());
+    return names;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run));
+    freshProcess();
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_EQ(backupFiles(), std::vector<std::string>{"backup.mdb"});
+    EXPECT_EQ(support::valueIn(folder.backup(), "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(readingsIn(folder.backup()), 30);
+    EXPECT_EQ(backupFiles(), std::vector<std::string>{"backup.mdb"}) << "reading it leaves nothing beside it";
+  }
+}
+
 }  // namespace

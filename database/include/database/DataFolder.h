@@ -33,10 +33,11 @@ struct BackupOutcome {
 };
 
 // Starts the backup of the run: a copy of the database at from, as it
-// stands now, written beside to, checked (every page of the copy read back
-// by the engine's quick check), made durable and only then renamed over to.
-// A copy that fails any of this leaves to exactly as it was and removes
-// what it wrote.
+// stands now, written beside to as one file of its own (whatever journal
+// the database uses), checked (every page of the copy read back by the
+// engine's quick check), made durable and only then renamed over to. A
+// copy that fails any of this leaves to exactly as it was and removes what
+// it wrote.
 //
 // The copy runs on a thread of its own. A read transaction, begun before
 // this returns, keeps the database as it stands now until the pages are
