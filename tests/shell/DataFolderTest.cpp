@@ -1,6 +1,7 @@
 // The data folder at start: a backup that never replaces a good copy with a
-// bad one and that the first frame does not wait for, and the folder held
-// against a second program.
+// bad one and that the first frame does not wait for, a database refused
+// untouched when it cannot be used, and the folder held against a second
+// program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,7 +38,8 @@ bool startsWith(const std::string& text, const std::string& head) { return text.
 
 long readingsIn(const std::string& path) { return std::stol(support::valueIn(path, "SELECT count(*) FROM bloodpresure")); }
 
-// Every entry of a folder with its kind, size, time of change and bytes.
+// Every entry of a folder with its kind, size, time of change and a hash of
+// its bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -48,7 +50,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     if (entry.is_regular_file()) bytes << in.rdbuf();
     all[entry.path().filename().string()] = std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/" +
                                             std::to_string(st.st_mtim.tv_sec) + "." +
-                                            std::to_string(st.st_mtim.tv_nsec) + "/" + bytes.str();
+                                            std::to_string(st.st_mtim.tv_nsec) + "/" +
+                                            std::to_string(std::hash<std::string>{}(bytes.str()));
   }
   return all;
 }
@@ -62,6 +65,8 @@ std::vector<std::string> datedBackups(const std::string& folder) {
 }
 
 // ---- What a child plays -----------------------------------------------------
+
+std::string appData() { return std::getenv("AppData"); }
 
 // The program started in the child, as main() starts it, reporting what the
 // user met.
@@ -89,8 +94,6 @@ struct ChildRun {
     }
   }
 };
-
-std::string appData() { return std::getenv("AppData"); }
 
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -427,6 +430,53 @@ TEST_F(DataFolderTest, TheProgramEndsOnlyOnceItsBackupIsWhole) {
   EXPECT_EQ(run.report("whole"), "1");
   EXPECT_FALSE(fs::exists(folder.file(Part)));
   EXPECT_EQ(readingsIn(folder.backup()), 2000);
+}
+
+// ---- A database that cannot be used ------------------------------------------
+
+TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
+  struct Case {
+    const char* name;
+    const char* change;  // on a database of the program's own
+    const char* named;   // what the message names
+  };
+  for (const Case& c : std::vector<Case>{
+           {"readings of another program, without meter settings",
+            "DROP VIEW bloodpresure1; DROP TABLE bloodpresure; DROP TABLE usernumber;"
+            "CREATE TABLE bloodpresure (ID INTEGER, Reading TEXT, Taken TEXT);"
+            "INSERT INTO bloodpresure VALUES (1, '120/80', '2024-01-02');"
+            "CREATE VIEW bloodpresure1 AS SELECT * FROM bloodpresure;",
+            "table bloodpresure lacks Number"},
+           {"a view without the computed columns",
+            "DROP VIEW bloodpresure1; CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, `Number`, `Date`, `Time`, "
+            "Systolic, Diastolic, Pulse, Remark, FirstName, LastName FROM bloodpresure;",
+            "view bloodpresure1 lacks Date1, Time1, Systolic1, Diastolic1"},
+           {"zone users of another layout", "DROP TABLE Pateintdata; CREATE TABLE Pateintdata (Other TEXT);",
+            "table Pateintdata lacks PatientID"},
+           {"meter settings of another layout", "DROP TABLE usernumber; CREATE TABLE usernumber (Users INTEGER);",
+            "table usernumber lacks UserNumber"},
+           {"staged readings in another column order",
+            "DROP TABLE savedata; CREATE TABLE savedata (Remark TEXT, `Number` INTEGER, `Date` TEXT, `Time` TEXT, "
+            "Systolic TEXT, Diastolic TEXT, Pulse INTEGER);",
+            "table savedata does not begin with the columns Number, Date, Time"},
+       }) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    seed(own, 20, [&](support::FixtureDb& fixture) { fixture.exec(c.change); });
+    const auto before = snapshot(own.path());
+
+    start();
+    backupEnded();
+    ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_NE(boxes.last().prompt.find(c.named), std::string::npos) << boxes.last().prompt;
+    EXPECT_EQ(ends, 1);
+    auto after = snapshot(own.path());
+    after.erase(WModule::GetIniFileName());
+    EXPECT_EQ(after, before) << "neither the file nor the backup was touched";
+  }
 }
 
 // ---- The copy ----------------------------------------------------------------
