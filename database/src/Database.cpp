@@ -1,9 +1,13 @@
 #include "database/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -16,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using detail::Handle;
-using detail::hasSqliteHeader;
 
 // A query on a private handle. A text the engine refuses raises its error:
 // reading nothing would pass for a schema without indexes or rows.
@@ -111,6 +114,7 @@ struct Columns {
   std::vector<std::string> names;  // as spelled in the file
   int code = SQLITE_OK;
   std::string text;
+  int systemErrno = 0;
 };
 
 Columns columnsOf(sqlite3* db, const std::string& object) {
@@ -126,6 +130,7 @@ Columns columnsOf(sqlite3* db, const std::string& object) {
   if (rc != SQLITE_DONE) {
     out.code = rc;
     out.text = sqlite3_errmsg(db);
+    out.systemErrno = sqlite3_system_errno(db);
   }
   sqlite3_finalize(st);
   return out;
@@ -146,6 +151,60 @@ constexpr const char* ReadByPosition = "savedata";
 [[noreturn]] void notADatabase(const std::string& path, const std::string& why) {
   com::raise(ErrNotADatabase, "The file '" + path + "' is not a readable database (" + why +
                                   "). It was left as it is; move it away to start with a new database.");
+}
+
+// A sound file may be out of reach for a while: it says nothing about the
+// file, so nothing is said about moving it.
+[[noreturn]] void cannotOpenNow(const std::string& path, const std::string& why) {
+  com::raise(ErrCannotOpen, "The file '" + path + "' cannot be opened now (" + why + "). It was left as it is.");
+}
+
+// Whether an engine failure is about reaching the file now (permission,
+// another program's lock, the disk) rather than about what it holds.
+bool outOfReach(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+    case SQLITE_FULL: return true;
+    default: return false;
+  }
+}
+
+[[noreturn]] void engineFailure(const std::string& path, int code, const std::string& text, int systemErrno) {
+  if (!outOfReach(code)) notADatabase(path, text);
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    cannotOpenNow(path, "another program holds it: " + text);
+  cannotOpenNow(path, systemErrno ? std::string(std::strerror(systemErrno)) + ": " + text : text);
+}
+
+// Whether the file starts as an SQLite database. A file that cannot be
+// read now is out of reach, not something else.
+bool startsAsSqlite(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) cannotOpenNow(path, std::strerror(errno));
+  char header[16] = {};
+  size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      cannotOpenNow(path, std::strerror(e));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == sizeof header && std::memcmp(header, "SQLite format 3\0", sizeof header) == 0;
 }
 
 void create(const std::string& path) {
@@ -177,7 +236,8 @@ void create(const std::string& path) {
 
 bool ensureDatabase(const std::string& path) {
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
     // A link whose target is gone (a drive not mounted) is left as it is:
     // a new database in its place would cut the link to the readings.
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
@@ -189,11 +249,12 @@ bool ensureDatabase(const std::string& path) {
     create(path);
     return true;
   }
-  if (!fs::is_regular_file(path, ec)) notADatabase(path, "not a file");
-  if (!hasSqliteHeader(path)) notADatabase(path, "it does not start as an SQLite database");
+  if (ec) cannotOpenNow(path, ec.message());
+  if (!fs::is_regular_file(status)) notADatabase(path, "not a file");
+  if (!startsAsSqlite(path)) notADatabase(path, "it does not start as an SQLite database");
 
   Handle db(path, SQLITE_OPEN_READWRITE);
-  if (!db.get()) notADatabase(path, db.error());
+  if (!db.get()) engineFailure(path, db.code(), db.error(), db.systemErrno());
 
   // Read what the file holds; nothing is written before all checks passed.
   std::map<std::string, std::string> present;  // lower-case name -> type
@@ -206,8 +267,9 @@ bool ensureDatabase(const std::string& path) {
       rc = SQLITE_OK;
     }
     const std::string text = sqlite3_errmsg(db.get());
+    const int systemErrno = sqlite3_system_errno(db.get());
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) notADatabase(path, text);
+    if (rc != SQLITE_DONE) engineFailure(path, rc, text, systemErrno);
   }
 
   const SchemaImage image;
@@ -233,6 +295,7 @@ bool ensureDatabase(const std::string& path) {
     if (!has(object)) continue;  // usernumber, made below
     const Columns columns = columnsOf(db.get(), object.name);
     if (columns.code != SQLITE_OK) {
+      if (outOfReach(columns.code)) engineFailure(path, columns.code, columns.text, columns.systemErrno);
       note(object.kind + " " + object.spelled + " cannot be read (" + columns.text + ")");
       continue;
     }

@@ -18,6 +18,7 @@ class Handle {
     code_ = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (code_ != SQLITE_OK) {
       error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code_);
+      systemErrno_ = db_ ? sqlite3_system_errno(db_) : 0;
       sqlite3_close_v2(db_);
       db_ = nullptr;
     } else {
@@ -30,8 +31,10 @@ class Handle {
 
   sqlite3* get() const { return db_; }
   const std::string& error() const { return error_; }
-  // The engine's result code of the open or of the last exec.
+  // The engine's result code of the open or of the last exec, and the
+  // system's error number behind it (0 when none).
   int code() const { return code_; }
+  int systemErrno() const { return db_ ? sqlite3_system_errno(db_) : systemErrno_; }
 
   // Runs sql; gives the engine's text on failure, "" on success.
   std::string exec(const std::string& sql) {
@@ -46,6 +49,7 @@ class Handle {
  private:
   sqlite3* db_ = nullptr;
   int code_ = SQLITE_OK;
+  int systemErrno_ = 0;
   std::string error_;
 };
 

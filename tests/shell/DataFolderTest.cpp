@@ -2,8 +2,11 @@
 // bad one and that the first frame does not wait for, a database refused
 // untouched when it cannot be used, and the folder held against a second
 // program.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +159,32 @@ const support::ChildRole plainStart("start", [](const std::string&) {
   ChildRun run;
   run.start();
   run.report();
+  return 0;
+});
+
+// A start as a user who is not the owner of the files: as "nobody" when
+// the test runs as root, for whom no file is out of reach.
+const support::ChildRole startUnprivileged("start-unprivileged", [](const std::string&) {
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) throw std::runtime_error("there is no user nobody");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+      throw std::runtime_error(std::string("cannot become nobody: ") + std::strerror(errno));
+  }
+  ChildRun run;
+  run.start();
+  run.report();
+  return 0;
+});
+
+// Another program that holds the database locked until it is killed.
+const support::ChildRole holdsTheDatabase("holds-the-database", [](const std::string&) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((appData() + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("cannot lock the database: ") + sqlite3_errmsg(db));
+  support::childReport("locked", "1");
+  ::pause();
   return 0;
 });
 
@@ -476,6 +505,68 @@ TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
     auto after = snapshot(own.path());
     after.erase(WModule::GetIniFileName());
     EXPECT_EQ(after, before) << "neither the file nor the backup was touched";
+  }
+}
+
+TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
+  struct Case {
+    const char* name;
+    std::function<void(const support::TempDataFolder&)> prepare;
+    std::string reason;  // the system's, in the message
+    bool unprivileged = false;
+  };
+  std::unique_ptr<support::RunningChild> holder;
+  const std::vector<Case> cases = {
+      {"a file the user may not read",
+       [](const support::TempDataFolder& at) {
+         fs::permissions(at.database(), fs::perms::none);
+         fs::permissions(at.path(), fs::perms::all);  // the folder itself stays open to the user
+       },
+       "Permission denied", true},
+      {"another program holds it for longer than the engine waits",
+       [&](const support::TempDataFolder& at) {
+         holder = std::make_unique<support::RunningChild>("holds-the-database", at.path());
+         ASSERT_TRUE(holder->waitForReport("locked")) << holder->finish().report("failure");
+       },
+       "database is locked"},
+      {"its journal is a folder",
+       [](const support::TempDataFolder& at) { fs::create_directory(at.database() + "-journal"); },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    seed(own, 20);
+    ado::closeAllConnections();
+    c.prepare(own);
+    const auto before = snapshot(own.path());
+
+    std::string prompt;
+    if (c.unprivileged) {
+      const support::ChildResult child = support::runChild("start-unprivileged", own.path());
+      ASSERT_TRUE(child.exited(0)) << child.report("failure");
+      EXPECT_EQ(child.report("ends"), "1");
+      ASSERT_EQ(child.reports.count("box"), 1u);
+      ASSERT_EQ(child.reports.at("box").size(), 1u);
+      prompt = child.report("box");
+    } else {
+      start();
+      backupEnded();
+      EXPECT_EQ(ends, 1);
+      ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+      prompt = boxes.last().prompt;
+    }
+    holder.reset();
+    EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+    EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("cannot be opened now"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("not a readable database"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("move it away"), std::string::npos) << prompt;
+    auto after = snapshot(own.path());
+    after.erase(WModule::GetIniFileName());
+    EXPECT_EQ(after, before) << "nothing was changed";
   }
 }
 

@@ -10,6 +10,7 @@ namespace database {
 constexpr long ErrNotADatabase = 3343;   // the file is not a database this program can read
 constexpr long ErrMissingTables = 3078;  // the file lacks tables, the view or columns the program needs
 constexpr long ErrCannotCreate = 3044;   // a new file could not be written
+constexpr long ErrCannotOpen = 3051;     // the file cannot be opened now: permission, in use, input/output
 
 // The SQL that creates a new database, with its starting rows.
 const std::string& schemaSql();
@@ -23,6 +24,9 @@ const std::string& schemaSql();
 //   schema's order: it is read by position); when it is not, a run-time
 //   error says so (ErrNotADatabase or ErrMissingTables) and the file is
 //   left exactly as it was;
+// - a file that cannot be opened now (no permission, held by another
+//   program, an input/output error) is left as it is too, with the
+//   system's reason (ErrCannotOpen);
 // - only then is an index of the schema that the file lacks added (its
 //   rows stay as they are), and a missing usernumber table or row gets
 //   the default row.
