@@ -18,12 +18,14 @@
 #include "Handle.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
+#include "database/Database.h"
 
 namespace database {
 namespace {
 
 namespace fs = std::filesystem;
 using detail::Handle;
+using detail::syncFolderOf;
 using Clock = std::chrono::steady_clock;
 
 // ---- The folder's hold ------------------------------------------------------
@@ -91,6 +93,7 @@ struct TestHook {
   std::mutex mutex;
   std::function<void(testing::CopyStage, int)> hook;
   int pagesPerStep = 0;
+  std::function<void(testing::CreateStep)> createHook;
 };
 
 TestHook& testHook() {
@@ -101,14 +104,6 @@ TestHook& testHook() {
 // Copies a step of this many pages at a time: small enough to leave the
 // disk to others between steps, large enough to cost nothing.
 constexpr int DefaultPagesPerStep = 4096;
-
-void syncFolderOf(const std::string& file) {
-  const fs::path folder = fs::path(file).parent_path();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // Writes the database that src reads to a file beside to, checks it, makes
 // it durable and renames it over to. copied runs once the pages are copied
@@ -222,13 +217,6 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
   return done;
 }
 
-bool readableDatabase(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || !detail::hasSqliteHeader(path)) return false;
-  Handle db(path, SQLITE_OPEN_READONLY);
-  return db.get() && db.exec("SELECT count(*) FROM sqlite_master").empty();
-}
-
 // to + the local date and time: "backup-20261210-095722.mdb", with "-2",
 // "-3" ... after it when that name is taken.
 std::string datedName(const std::string& to) {
@@ -247,19 +235,31 @@ std::string datedName(const std::string& to) {
   }
 }
 
-// Keeps a readable old backup under a dated name; false (with the outcome)
-// when it cannot be kept, so that nothing overwrites it.
-bool keepOldBackup(const std::string& from, const std::string& to, BackupOutcome* outcome) {
-  if (!readableDatabase(to)) return true;
+// Sets an old backup aside under a dated name, durably, before a new
+// database takes its name: the old backup may be the only copy of the
+// readings of a database that is gone. Whatever file it is: one the start
+// cannot read now may still hold them.
+void setOldBackupAside(const std::string& to) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(to, ec))) return;
   const std::string kept = datedName(to);
   if (::rename(to.c_str(), kept.c_str()) != 0) {
     const int e = errno;
-    *outcome = failure(numberOfErrno(e), from, to, std::string("the old backup could not be kept as '") + kept +
-                                                       "': " + std::strerror(e));
-    return false;
+    com::raise(numberOfErrno(e), "The old backup '" + to + "' could not be kept as '" + kept + "' (" +
+                                     std::strerror(e) + "), so no new database was made.");
   }
+  detail::syncFile(kept);
   syncFolderOf(kept);
-  return true;
+}
+
+void runCreateHook(testing::CreateStep step) {
+  std::function<void(testing::CreateStep)> hook;
+  {
+    TestHook& h = testHook();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    hook = h.createHook;
+  }
+  if (hook) hook(step);
 }
 
 // ---- The backup of the run --------------------------------------------------
@@ -311,7 +311,17 @@ void lockDataFolder(const std::string& folder) {
   f.held[key.string()] = fd;
 }
 
-void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended) {
+bool openDatabase(const std::string& path, const std::string& backup) {
+  const bool created = ensureDatabase(path, [&](const std::string&) {
+    runCreateHook(testing::CreateStep::Written);
+    setOldBackupAside(backup);
+    runCreateHook(testing::CreateStep::OldBackupKept);
+  });
+  if (created) runCreateHook(testing::CreateStep::Named);
+  return created;
+}
+
+void startBackup(const std::string& from, const std::string& to, std::function<void()> ended) {
   waitForBackup();
   Run& r = run();
   const Clock::time_point began = Clock::now();
@@ -329,18 +339,13 @@ void startBackup(const std::string& from, const std::string& to, bool keepOld, s
     return;
   }
   ado::holdWrites(from);
-  r.thread = std::thread([&r, source, from, to, keepOld, began, ended = std::move(ended)]() mutable {
+  r.thread = std::thread([&r, source, from, to, began, ended = std::move(ended)]() mutable {
     auto endRead = [&] {
       source->exec("COMMIT");
       source.reset();
       ado::releaseWrites(from);
     };
-    BackupOutcome outcome;
-    if (keepOld && !keepOldBackup(from, to, &outcome))
-      endRead();
-    else
-      outcome = writeCopy(source->get(), from, to, endRead);
-    finish(r, std::move(outcome), began, ended);
+    finish(r, writeCopy(source->get(), from, to, endRead), began, ended);
   });
 }
 
@@ -390,6 +395,12 @@ void setCopyHook(std::function<void(CopyStage, int)> hook, int pagesPerStep) {
   std::lock_guard<std::mutex> lock(h.mutex);
   h.hook = std::move(hook);
   h.pagesPerStep = pagesPerStep;
+}
+
+void setCreateHook(std::function<void(CreateStep)> hook) {
+  TestHook& h = testHook();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.createHook = std::move(hook);
 }
 }  // namespace testing
 

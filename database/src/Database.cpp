@@ -207,12 +207,13 @@ bool startsAsSqlite(const std::string& path) {
   return got == sizeof header && std::memcmp(header, "SQLite format 3\0", sizeof header) == 0;
 }
 
-void create(const std::string& path) {
+void create(const std::string& path, const std::function<void(const std::string&)>& beforeNamed) {
   // Built beside the target and renamed into place, so a failure never
   // leaves a half-made database that the next start would refuse.
   const std::string part = path + ".new";
   std::error_code ec;
   fs::remove(part, ec);
+  fs::remove(part + "-journal", ec);  // what a start killed while writing it left
   std::string failure;
   {
     Handle db(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -222,9 +223,21 @@ void create(const std::string& path) {
       failure = e;
     }
   }
+  if (failure.empty())
+    if (const int e = detail::syncFile(part)) failure = std::strerror(e);
+  if (failure.empty() && beforeNamed) {
+    try {
+      beforeNamed(part);
+    } catch (...) {
+      fs::remove(part, ec);
+      throw;
+    }
+  }
   if (failure.empty()) {
-    fs::rename(part, path, ec);
-    if (ec) failure = ec.message();
+    if (::rename(part.c_str(), path.c_str()) == 0)
+      detail::syncFolderOf(path);
+    else
+      failure = std::strerror(errno);
   }
   if (!failure.empty()) {
     fs::remove(part, ec);
@@ -234,7 +247,7 @@ void create(const std::string& path) {
 
 }  // namespace
 
-bool ensureDatabase(const std::string& path) {
+bool ensureDatabase(const std::string& path, const std::function<void(const std::string& newFile)>& beforeNamed) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (status.type() == fs::file_type::not_found) {
@@ -246,7 +259,7 @@ bool ensureDatabase(const std::string& path) {
                                       "', which cannot be found. Nothing was created; make the target reachable "
                                       "or remove the link to start with a new database.");
     }
-    create(path);
+    create(path, beforeNamed);
     return true;
   }
   if (ec) cannotOpenNow(path, ec.message());

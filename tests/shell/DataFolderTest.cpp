@@ -1,7 +1,7 @@
 // The data folder at start: a backup that never replaces a good copy with a
-// bad one and that the first frame does not wait for, a database refused
-// untouched when it cannot be used, and the folder held against a second
-// program.
+// bad one and that the first frame does not wait for, a new database that
+// never costs the old backup its readings, a database refused untouched
+// when it cannot be used, and the folder held against a second program.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using support::MainWindowTest;
 using CopyStage = database::testing::CopyStage;
+using CreateStep = database::testing::CreateStep;
 
 constexpr const char* Part = "backup.mdb.part";
 
@@ -65,6 +66,17 @@ std::vector<std::string> datedBackups(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (std::regex_match(entry.path().filename().string(), dated)) names.push_back(entry.path().filename().string());
   return names;
+}
+
+// Whether the 7 readings of an old backup (zone 3, first name "Old") are
+// all in backup.mdb or in a dated copy of it.
+bool oldReadingsKept(const std::string& folder) {
+  std::vector<std::string> places{"backup.mdb"};
+  for (const std::string& dated : datedBackups(folder)) places.push_back(dated);
+  for (const std::string& place : places)
+    if (support::valueIn(folder + "/" + place, "SELECT count(*) FROM bloodpresure WHERE FirstName = 'Old'") == "7")
+      return true;
+  return false;
 }
 
 // ---- What a child plays -----------------------------------------------------
@@ -160,6 +172,37 @@ const support::ChildRole plainStart("start", [](const std::string&) {
   run.start();
   run.report();
   return 0;
+});
+
+// A start that says when it begins and when its backup has ended.
+const support::ChildRole timedStart("timed-start", [](const std::string&) {
+  ChildRun run;
+  support::childReport("starting", "1");
+  run.start();
+  support::childReport("started", "1");
+  return 0;
+});
+
+// A start killed at a step of making a new database: "written",
+// "old-backup-kept", "named"; or of its backup copy: "copying", "checked".
+const support::ChildRole killedCreating("killed-creating", [](const std::string& step) {
+  const std::map<std::string, CreateStep> steps{
+      {"written", CreateStep::Written}, {"old-backup-kept", CreateStep::OldBackupKept}, {"named", CreateStep::Named}};
+  if (const auto it = steps.find(step); it != steps.end()) {
+    database::testing::setCreateHook([at = it->second](CreateStep s) {
+      if (s == at) ::kill(::getpid(), SIGKILL);
+    });
+  } else {
+    const CopyStage at = step == "checked" ? CopyStage::Checked : CopyStage::Copying;
+    database::testing::setCopyHook(
+        [at](CopyStage s, int) {
+          if (s == at) ::kill(::getpid(), SIGKILL);
+        },
+        1);
+  }
+  ChildRun run;
+  run.start();
+  return 3;  // the hook should have ended the process
 });
 
 // A start as a user who is not the owner of the files: as "nobody" when
@@ -459,6 +502,66 @@ TEST_F(DataFolderTest, TheProgramEndsOnlyOnceItsBackupIsWhole) {
   EXPECT_EQ(run.report("whole"), "1");
   EXPECT_FALSE(fs::exists(folder.file(Part)));
   EXPECT_EQ(readingsIn(folder.backup()), 2000);
+}
+
+// ---- A new database and the old backup --------------------------------------
+
+TEST_F(DataFolderTest, AStartKilledAtAnyStepOfMakingANewDatabaseKeepsTheOldReadings) {
+  for (const char* step : {"written", "old-backup-kept", "named", "copying", "checked"}) {
+    SCOPED_TRACE(step);
+    freshProcess();
+    support::TempDataFolder own;
+    oldBackup(own);
+    const support::ChildResult child = support::runChild(std::string("killed-creating:") + step, own.path());
+    EXPECT_TRUE(child.killedBy(SIGKILL)) << child.report("failure");
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "right after the kill";
+
+    // The next start finds whatever the killed one left.
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "after the next start";
+    EXPECT_FALSE(own.exists("blood.mdb.new"));
+  }
+}
+
+TEST_F(DataFolderTest, AStartKilledAtRandomMomentsOfMakingANewDatabaseKeepsTheOldReadings) {
+  // How long a start that makes a new database takes, here and now.
+  std::chrono::steady_clock::duration took{};
+  {
+    support::TempDataFolder own;
+    oldBackup(own);
+    support::RunningChild child("timed-start", own.path());
+    ASSERT_TRUE(child.waitForReport("starting"));
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(child.waitForReport("started")) << child.finish().report("failure");
+    took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(child.finish().exited(0));
+  }
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 5 / 4);
+  for (int kill = 1; kill <= 30; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    freshProcess();
+    support::TempDataFolder own;
+    oldBackup(own);
+    {
+      support::RunningChild child("timed-start", own.path());
+      ASSERT_TRUE(child.waitForReport("starting"));
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      child.kill(SIGKILL);
+      child.finish();
+    }
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "right after the kill";
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "after the next start";
+  }
 }
 
 // ---- A database that cannot be used ------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
-// The data folder of a run: held against a second program on it, and the
-// backup copy of its database, taken beside the start of the run.
+// The data folder of a run: held against a second program on it, its
+// database opened, and the backup copy of its database, taken beside the
+// start of the run.
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,13 @@ constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its 
 // in the same process does nothing; a folder that cannot be opened is not
 // held (the start then fails where it uses the folder).
 void lockDataFolder(const std::string& folder);
+
+// The database of the run, checked or created (ensureDatabase). A new
+// database takes its name only once an old backup at backup is set aside
+// under a dated name beside it ("backup-20261210-095722.mdb"), durably: a
+// start cut off at any moment leaves the old backup's readings in backup
+// or in the dated copy. True when it created the database.
+bool openDatabase(const std::string& path, const std::string& backup);
 
 struct BackupOutcome {
   enum Kind { Written, Damaged, NotWritten };
@@ -44,12 +52,8 @@ struct BackupOutcome {
 // copied; until then every write of this process to the database waits
 // (ado::holdWrites), so the copy never holds a write of this run.
 //
-// keepOld: the database was just created, so to may hold the readings of
-// an earlier database: when it is a readable database it is first kept
-// under a dated name beside it ("backup-20261210-095722.mdb").
-//
 // ended runs on the copying thread once the outcome is ready.
-void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended = {});
+void startBackup(const std::string& from, const std::string& to, std::function<void()> ended = {});
 
 // The outcome of the backup of the run, handed out once: nothing while the
 // copy runs (unless wait), or when there was none or it was taken already.
@@ -72,6 +76,12 @@ namespace testing {
 // check, just before it is renamed into place (Checked). Empty: none.
 enum class CopyStage { Copying, Checked };
 void setCopyHook(std::function<void(CopyStage, int pagesCopied)> hook, int pagesPerStep = 0);
+// Runs on the start's thread at each step of openDatabase making a new
+// database: once it is written and synced beside its name (Written), once
+// an old backup is set aside (OldBackupKept) and once the new database has
+// its name (Named). Empty: none.
+enum class CreateStep { Written, OldBackupKept, Named };
+void setCreateHook(std::function<void(CreateStep)> hook);
 }  // namespace testing
 
 }  // namespace database

@@ -2,6 +2,7 @@
 // The database file "blood.mdb": its schema, and its creation and checking
 // at start-up (the backup copy: DataFolder.h).
 
+#include <functional>
 #include <string>
 
 namespace database {
@@ -16,8 +17,12 @@ constexpr long ErrCannotOpen = 3051;     // the file cannot be opened now: permi
 const std::string& schemaSql();
 
 // Makes sure path holds a usable database; true when it created it:
-// - a missing file is created with the schema and its one usernumber row;
-//   but a link whose target is missing is left as it is (a run-time error);
+// - a missing file is created with the schema and its one usernumber row,
+//   written and synced beside path; beforeNamed (when given) then runs
+//   with the new file's name, and only then does the new file take the
+//   name path. When beforeNamed raises, path stays missing and the new
+//   file is removed. A link whose target is missing is left as it is (a
+//   run-time error);
 // - an existing file must be an SQLite database whose tables bloodpresure,
 //   savedata and Pateintdata and view bloodpresure1 (and usernumber, when
 //   there) have every column that the schema gives them (savedata's in the
@@ -30,6 +35,7 @@ const std::string& schemaSql();
 // - only then is an index of the schema that the file lacks added (its
 //   rows stay as they are), and a missing usernumber table or row gets
 //   the default row.
-bool ensureDatabase(const std::string& path);
+bool ensureDatabase(const std::string& path,
+                    const std::function<void(const std::string& newFile)>& beforeNamed = {});
 
 }  // namespace database
