@@ -111,9 +111,10 @@ void Form1::Form_Load() {
 }
 
 void Form1::startUp() {
-  // One program on a data folder at a time: a second one stops before it
-  // reads or writes any file there.
+  // One program on a data folder, and on a database file, at a time: a
+  // second one stops before it reads or writes any file there.
   database::lockDataFolder(getPath());
+  database::holdDatabase(sql::databasePath());
   resetText();  // first: the first text lookup reads the settings file
   backUpDatabase();
   bindDataControls();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,18 +29,68 @@ using detail::Handle;
 using detail::syncFolderOf;
 using Clock = std::chrono::steady_clock;
 
-// ---- The folder's hold ------------------------------------------------------
+// ---- The holds ---------------------------------------------------------------
 
-struct Folders {
+struct Holds {
   std::mutex mutex;
-  std::map<std::string, int> held;  // canonical folder -> its open descriptor
+  std::map<std::string, int> folders;  // canonical folder -> its open descriptor
+  std::map<std::pair<dev_t, ino_t>, int> files;  // database file -> its open descriptor
 };
 
 // Never destroyed: nothing may tear it down under a thread still running at
 // the process's end.
-Folders& folders() {
-  static Folders& f = *new Folders;
-  return f;
+Holds& holds() {
+  static Holds& h = *new Holds;
+  return h;
+}
+
+// The engine locks bytes 0x40000000 to 0x400001ff of a database file
+// (fcntl record locks, owned by the process) and keeps the page that holds
+// them free of data. The hold locks a byte of its own in that page, past
+// the engine's (in it for every page size from 1024 bytes up), as a lock of
+// its open file description: it never meets the engine's locks nor covers
+// data, and neither the engine's closing of a descriptor nor ours lets the
+// other's locks go.
+constexpr off_t HoldByte = 0x40000000 + 0x300;
+
+// Holds the file at path (following links) for the rest of the process;
+// shown names it in the message of a refusal.
+void holdFile(const std::string& path, const std::string& shown) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.files.count({st.st_dev, st.st_ino})) return;
+  // A file the user may only read is held for reading: a second program
+  // that could write it is still refused.
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  struct flock range {};
+  range.l_type = writable ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = HoldByte;
+  range.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+    h.files[{st.st_dev, st.st_ino}] = fd;
+    return;
+  }
+  const int e = errno;
+  ::close(fd);
+  if (e != EAGAIN && e != EACCES) return;  // a file system without such locks: the run goes on unheld
+  std::error_code ec;
+  const fs::path file = fs::canonical(path, ec);
+  const std::string where = !ec && file.string() != shown ? " (the file '" + file.string() + "')" : "";
+  com::raise(ErrPermissionDenied, "Permission denied: the database '" + shown + "'" + where +
+                                      " is in use by another copy of the program. Only one may use it at a time.");
 }
 
 // ---- Outcomes ---------------------------------------------------------------
@@ -294,9 +345,9 @@ void lockDataFolder(const std::string& folder) {
   std::error_code ec;
   const fs::path key = fs::canonical(folder, ec);
   if (ec) return;
-  Folders& f = folders();
-  std::lock_guard<std::mutex> lock(f.mutex);
-  if (f.held.count(key.string())) return;
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.folders.count(key.string())) return;
   const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -308,12 +359,16 @@ void lockDataFolder(const std::string& folder) {
                                           "at a time.");
     return;  // a file system without such locks: the run goes on unheld
   }
-  f.held[key.string()] = fd;
+  h.folders[key.string()] = fd;
 }
 
+void holdDatabase(const std::string& path) { holdFile(path, path); }
+
 bool openDatabase(const std::string& path, const std::string& backup) {
-  const bool created = ensureDatabase(path, [&](const std::string&) {
+  holdDatabase(path);
+  const bool created = ensureDatabase(path, [&](const std::string& newFile) {
     runCreateHook(testing::CreateStep::Written);
+    holdFile(newFile, path);
     setOldBackupAside(backup);
     runCreateHook(testing::CreateStep::OldBackupKept);
   });
@@ -383,10 +438,12 @@ void resetForTests() {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.outcome.reset();
   }
-  Folders& f = folders();
-  std::lock_guard<std::mutex> lock(f.mutex);
-  for (const auto& [folder, fd] : f.held) ::close(fd);
-  f.held.clear();
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  for (const auto& [folder, fd] : h.folders) ::close(fd);
+  for (const auto& [file, fd] : h.files) ::close(fd);
+  h.folders.clear();
+  h.files.clear();
 }
 
 namespace testing {

@@ -1,7 +1,8 @@
 // The data folder at start: a backup that never replaces a good copy with a
 // bad one and that the first frame does not wait for, a new database that
 // never costs the old backup its readings, a database refused untouched
-// when it cannot be used, and the folder held against a second program.
+// when it cannot be used, and the folder and the database held against a
+// second program.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -671,6 +672,44 @@ TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
     after.erase(WModule::GetIniFileName());
     EXPECT_EQ(after, before) << "nothing was changed";
   }
+}
+
+// ---- One program on one database ---------------------------------------------
+
+TEST_F(DataFolderTest, AProgramOnAnotherFolderWhoseDatabaseLinksHereIsRefused) {
+  readings(5);
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 0u);
+  support::TempDataFolder other;
+  fs::create_symlink(folder.database(), other.database());
+  const auto here = snapshot(folder.path());
+  const auto there = snapshot(other.path());
+
+  const support::ChildResult second = support::runChild("start", other.path());
+  ASSERT_TRUE(second.exited(0)) << second.report("failure");
+  EXPECT_EQ(second.report("ends"), "1");
+  ASSERT_EQ(second.reports.count("box"), 1u);
+  EXPECT_TRUE(startsWith(second.report("box"), "Run-time error 70: Permission denied")) << second.report("box");
+  EXPECT_NE(second.report("box").find("in use by another copy of the program"), std::string::npos);
+  EXPECT_NE(second.report("box").find(other.database()), std::string::npos) << "it names the database it meant";
+  EXPECT_EQ(snapshot(folder.path()), here);
+  EXPECT_EQ(snapshot(other.path()), there);
+
+  // The hold is no lock of the database engine's: another program still
+  // locks the file through the engine while this one holds it.
+  {
+    support::RunningChild engine("holds-the-database", folder.path());
+    EXPECT_TRUE(engine.waitForReport("locked")) << engine.finish().report("failure");
+  }
+
+  // Once this program has gone, the other folder's program uses the file.
+  freshProcess();
+  const support::ChildResult next = support::runChild("start", other.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.reports.count("box"), 0u);
+  EXPECT_EQ(next.report("rows"), "5");
 }
 
 // ---- The copy ----------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
-// The data folder of a run: held against a second program on it, its
-// database opened, and the backup copy of its database, taken beside the
+// The data folder of a run: it and its database held against a second
+// program, the database opened, and its backup copy, taken beside the
 // start of the run.
 
 #include <chrono>
@@ -11,7 +11,7 @@
 namespace database {
 
 // Error numbers of this part (as com::RuntimeError or in a BackupOutcome).
-constexpr long ErrPermissionDenied = 70;  // the folder is held by another program; or not writable
+constexpr long ErrPermissionDenied = 70;  // the folder or database is held by another program; or not writable
 constexpr long ErrDiskFull = 61;
 constexpr long ErrFileAccess = 75;  // any other failure to write a file
 constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its check (as ErrNotADatabase)
@@ -23,11 +23,19 @@ constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its 
 // held (the start then fails where it uses the folder).
 void lockDataFolder(const std::string& folder);
 
-// The database of the run, checked or created (ensureDatabase). A new
-// database takes its name only once an old backup at backup is set aside
-// under a dated name beside it ("backup-20261210-095722.mdb"), durably: a
-// start cut off at any moment leaves the old backup's readings in backup
-// or in the dated copy. True when it created the database.
+// Holds the database file itself in the same way, whatever path reaches it
+// (a link from another data folder): a second program that would open the
+// same file stops with error 70. A file that is missing or cannot be
+// opened is not held here (openDatabase holds a new one before it takes
+// its name; the check reports one out of reach).
+void holdDatabase(const std::string& path);
+
+// The database of the run: held, then checked or created (ensureDatabase).
+// A new database takes its name only once it is held and an old backup at
+// backup is set aside under a dated name beside it
+// ("backup-20261210-095722.mdb"), durably: a start cut off at any moment
+// leaves the old backup's readings in backup or in the dated copy. True
+// when it created the database.
 bool openDatabase(const std::string& path, const std::string& backup);
 
 struct BackupOutcome {
@@ -66,8 +74,8 @@ void waitForBackup();
 // thread; raises the outcome's error when it is not written.
 void backup(const std::string& from, const std::string& to);
 
-// Forgets the backup of the run and lets every folder go, as a new run
-// would start (tests). Waits for a running copy first.
+// Forgets the backup of the run and lets every folder and database go, as
+// a new run would start (tests). Waits for a running copy first.
 void resetForTests();
 
 namespace testing {
