@@ -44,6 +44,23 @@ Holds& holds() {
   return h;
 }
 
+// How long a start waits for a hold that another program has: a program
+// that is just ending still finishes the copy of its start (seconds, on a
+// large database).
+constexpr auto HeldWait = std::chrono::seconds(10);
+
+enum class Take { Taken, Held, Unsupported };
+
+// Tries take until it no longer finds the hold taken, or HeldWait passed.
+Take takeWithin(const std::function<Take()>& take) {
+  const auto until = Clock::now() + HeldWait;
+  while (true) {
+    const Take t = take();
+    if (t != Take::Held || Clock::now() >= until) return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // The engine locks bytes 0x40000000 to 0x400001ff of a database file
 // (fcntl record locks, owned by the process) and keeps the page that holds
 // them free of data. The hold locks a byte of its own in that page, past
@@ -79,13 +96,16 @@ void holdFile(const std::string& path, const std::string& shown) {
   range.l_whence = SEEK_SET;
   range.l_start = HoldByte;
   range.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+  const Take taken = takeWithin([&] {
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return Take::Taken;
+    return errno == EAGAIN || errno == EACCES || errno == EINTR ? Take::Held : Take::Unsupported;
+  });
+  if (taken == Take::Taken) {
     h.files[{st.st_dev, st.st_ino}] = fd;
     return;
   }
-  const int e = errno;
   ::close(fd);
-  if (e != EAGAIN && e != EACCES) return;  // a file system without such locks: the run goes on unheld
+  if (taken == Take::Unsupported) return;  // a file system without such locks: the run goes on unheld
   std::error_code ec;
   const fs::path file = fs::canonical(path, ec);
   const std::string where = !ec && file.string() != shown ? " (the file '" + file.string() + "')" : "";
@@ -350,16 +370,19 @@ void lockDataFolder(const std::string& folder) {
   if (h.folders.count(key.string())) return;
   const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
-    ::close(fd);
-    if (e == EWOULDBLOCK)
-      com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
-                                          "' is in use by another copy of the program. Only one may use it "
-                                          "at a time.");
-    return;  // a file system without such locks: the run goes on unheld
+  const Take taken = takeWithin([fd] {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Take::Taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? Take::Held : Take::Unsupported;
+  });
+  if (taken == Take::Taken) {
+    h.folders[key.string()] = fd;
+    return;
   }
-  h.folders[key.string()] = fd;
+  ::close(fd);
+  if (taken == Take::Held)
+    com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
+                                        "' is in use by another copy of the program. Only one may use it at a time.");
+  // A file system without such locks: the run goes on unheld.
 }
 
 void holdDatabase(const std::string& path) { holdFile(path, path); }

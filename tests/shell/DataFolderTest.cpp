@@ -232,6 +232,25 @@ const support::ChildRole holdsTheDatabase("holds-the-database", [](const std::st
   return 0;
 });
 
+// The whole program, as main() runs it, that the user ends with Exit at
+// once while its start's copy still takes a few seconds.
+const support::ChildRole exitWhileCopying("exit-while-copying", [](const std::string&) {
+  database::testing::setCopyHook(
+      [](CopyStage stage, int) {
+        static bool asked = false;
+        if (stage != CopyStage::Copying || std::exchange(asked, true)) return;
+        forms::post([] {
+          support::childReport("exited", "1");
+          Form1::instance().EXIT1.click();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      },
+      1);
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  return shell::runProgram(1, argv);
+});
+
 // ---- The tests ----------------------------------------------------------------
 
 class DataFolderTest : public MainWindowTest {
@@ -710,6 +729,21 @@ TEST_F(DataFolderTest, AProgramOnAnotherFolderWhoseDatabaseLinksHereIsRefused) {
   EXPECT_EQ(next.report("ends"), "0");
   EXPECT_EQ(next.reports.count("box"), 0u);
   EXPECT_EQ(next.report("rows"), "5");
+}
+
+TEST_F(DataFolderTest, AStartRightAfterExitWaitsForTheProgramThatIsEnding) {
+  readings(2000);
+  support::RunningChild ending("exit-while-copying", folder.path());
+  ASSERT_TRUE(ending.waitForReport("exited")) << ending.finish().report("failure");
+  ASSERT_TRUE(ending.running()) << "the program that was left still finishes its copy";
+
+  const support::ChildResult next = support::runChild("start", folder.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.reports.count("box"), 0u) << next.report("box");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.report("visible"), "1");
+  EXPECT_EQ(next.report("rows"), "2000");
+  EXPECT_TRUE(ending.finish().exited(0));
 }
 
 // ---- The copy ----------------------------------------------------------------

@@ -17,17 +17,19 @@ constexpr long ErrFileAccess = 75;  // any other failure to write a file
 constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its check (as ErrNotADatabase)
 
 // Holds the data folder for the rest of the process, so that a second
-// program on the same folder stops at once (error 70). The kernel lets the
-// hold go when the process ends, however it ends. Holding a folder again
-// in the same process does nothing; a folder that cannot be opened is not
-// held (the start then fails where it uses the folder).
+// program on the same folder stops (error 70). A start that finds the
+// folder held waits a few seconds first: a program that is just ending
+// still finishes its backup copy. The kernel lets the hold go when the
+// process ends, however it ends. Holding a folder again in the same
+// process does nothing; a folder that cannot be opened is not held (the
+// start then fails where it uses the folder).
 void lockDataFolder(const std::string& folder);
 
 // Holds the database file itself in the same way, whatever path reaches it
 // (a link from another data folder): a second program that would open the
-// same file stops with error 70. A file that is missing or cannot be
-// opened is not held here (openDatabase holds a new one before it takes
-// its name; the check reports one out of reach).
+// same file stops with error 70, after the same wait. A file that is
+// missing or cannot be opened is not held here (openDatabase holds a new
+// one before it takes its name; the check reports one out of reach).
 void holdDatabase(const std::string& path);
 
 // The database of the run: held, then checked or created (ensureDatabase).
