@@ -30,13 +30,13 @@ void reportBackup() {
 
 void openDatabase() {
   const std::string database = sql::databasePath();
-  bool created = false;
+  const std::string backup = WModule::getPath() + "/backup.mdb";
   try {
-    created = database::ensureDatabase(database);
+    database::openDatabase(database, backup);
   } catch (const com::RuntimeError& e) {
     stopForDatabase(database, e.description());
   }
-  database::startBackup(database, WModule::getPath() + "/backup.mdb", created, [] { forms::post(reportBackup); });
+  database::startBackup(database, backup, [] { forms::post(reportBackup); });
 }
 
 int runProgram(int argc, char** argv) {

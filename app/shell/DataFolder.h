@@ -7,8 +7,9 @@
 namespace shell {
 
 // Checks the data folder's "blood.mdb" (creating a missing one) and begins
-// its backup to "backup.mdb" beside the rest of the start. A database that cannot be
-// used ends the program with message 369. The backup's outcome comes later,
+// its backup to "backup.mdb" beside the rest of the start. A database that
+// cannot be used (no database, another layout, out of reach now) ends the
+// program with message 369 and the reason. The backup's outcome comes later,
 // from the event loop: a copy that failed its check ends the program with
 // message 369 too; one that could not be written is reported once, and the
 // program goes on.

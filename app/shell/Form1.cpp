@@ -111,9 +111,10 @@ void Form1::Form_Load() {
 }
 
 void Form1::startUp() {
-  // One program on a data folder at a time: a second one stops before it
-  // reads or writes any file there.
+  // One program on a data folder, and on a database file, at a time: a
+  // second one stops before it reads or writes any file there.
   database::lockDataFolder(getPath());
+  database::holdDatabase(sql::databasePath());
   // Qt's own texts (buttons of message boxes, dialogs, calendars) follow the
   // language of the string table's texts, from their first lookup on.
   WModule::setLanguageObserver(forms::setQtLanguage);

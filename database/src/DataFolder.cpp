@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,26 +19,98 @@
 #include "Handle.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
+#include "database/Database.h"
 
 namespace database {
 namespace {
 
 namespace fs = std::filesystem;
 using detail::Handle;
+using detail::syncFolderOf;
 using Clock = std::chrono::steady_clock;
 
-// ---- The folder's hold ------------------------------------------------------
+// ---- The holds ---------------------------------------------------------------
 
-struct Folders {
+struct Holds {
   std::mutex mutex;
-  std::map<std::string, int> held;  // canonical folder -> its open descriptor
+  std::map<std::string, int> folders;  // canonical folder -> its open descriptor
+  std::map<std::pair<dev_t, ino_t>, int> files;  // database file -> its open descriptor
 };
 
 // Never destroyed: nothing may tear it down under a thread still running at
 // the process's end.
-Folders& folders() {
-  static Folders& f = *new Folders;
-  return f;
+Holds& holds() {
+  static Holds& h = *new Holds;
+  return h;
+}
+
+// How long a start waits for a hold that another program has: a program
+// that is just ending still finishes the copy of its start (seconds, on a
+// large database).
+constexpr auto HeldWait = std::chrono::seconds(10);
+
+enum class Take { Taken, Held, Unsupported };
+
+// Tries take until it no longer finds the hold taken, or HeldWait passed.
+Take takeWithin(const std::function<Take()>& take) {
+  const auto until = Clock::now() + HeldWait;
+  while (true) {
+    const Take t = take();
+    if (t != Take::Held || Clock::now() >= until) return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The engine locks bytes 0x40000000 to 0x400001ff of a database file
+// (fcntl record locks, owned by the process) and keeps the page that holds
+// them free of data. The hold locks a byte of its own in that page, past
+// the engine's (in it for every page size from 1024 bytes up), as a lock of
+// its open file description: it never meets the engine's locks nor covers
+// data, and neither the engine's closing of a descriptor nor ours lets the
+// other's locks go.
+constexpr off_t HoldByte = 0x40000000 + 0x300;
+
+// Holds the file at path (following links) for the rest of the process;
+// shown names it in the message of a refusal.
+void holdFile(const std::string& path, const std::string& shown) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.files.count({st.st_dev, st.st_ino})) return;
+  // A file the user may only read is held for reading: a second program
+  // that could write it is still refused.
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  struct flock range {};
+  range.l_type = writable ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = HoldByte;
+  range.l_len = 1;
+  const Take taken = takeWithin([&] {
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return Take::Taken;
+    return errno == EAGAIN || errno == EACCES || errno == EINTR ? Take::Held : Take::Unsupported;
+  });
+  if (taken == Take::Taken) {
+    h.files[{st.st_dev, st.st_ino}] = fd;
+    return;
+  }
+  ::close(fd);
+  if (taken == Take::Unsupported) return;  // a file system without such locks: the run goes on unheld
+  std::error_code ec;
+  const fs::path file = fs::canonical(path, ec);
+  const std::string where = !ec && file.string() != shown ? " (the file '" + file.string() + "')" : "";
+  com::raise(ErrPermissionDenied, "Permission denied: the database '" + shown + "'" + where +
+                                      " is in use by another copy of the program. Only one may use it at a time.");
 }
 
 // ---- Outcomes ---------------------------------------------------------------
@@ -91,6 +164,7 @@ struct TestHook {
   std::mutex mutex;
   std::function<void(testing::CopyStage, int)> hook;
   int pagesPerStep = 0;
+  std::function<void(testing::CreateStep)> createHook;
 };
 
 TestHook& testHook() {
@@ -102,22 +176,18 @@ TestHook& testHook() {
 // disk to others between steps, large enough to cost nothing.
 constexpr int DefaultPagesPerStep = 4096;
 
-void syncFolderOf(const std::string& file) {
-  const fs::path folder = fs::path(file).parent_path();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes the database that src reads to a file beside to, checks it, makes
 // it durable and renames it over to. copied runs once the pages are copied
 // (whatever happens after), so the caller can end its read transaction.
 BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string& to,
                         const std::function<void()>& copied) {
   const std::string part = to + ".part";
-  std::error_code ec;
-  fs::remove(part, ec);  // what a run that was killed while copying left
+  // The copy and the files the engine may keep beside it.
+  auto removePart = [&part] {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(part + suffix, ignored);
+  };
+  removePart();  // what a run that was killed while copying left
   bool copiedCalled = false;
   auto pagesCopied = [&] {
     if (!copiedCalled && copied) copied();
@@ -125,8 +195,7 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
   };
   auto fail = [&](long number, const std::string& detail) {
     pagesCopied();
-    std::error_code ignored;
-    fs::remove(part, ignored);
+    removePart();
     return failure(number, from, to, detail);
   };
 
@@ -166,6 +235,17 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
       const std::string text = sqlite3_errstr(rc);
       return fail(numberOfEngineCode(rc), text);
     }
+    // The pages of a database in WAL mode mark the copy as one too: opened,
+    // it would keep a -wal and a -shm file beside it. The backup is one file
+    // of its own, in the engine's default journal mode.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(dest.get(), "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+    const std::string answer = mode ? reinterpret_cast<const char*>(mode) : sqlite3_errmsg(dest.get());
+    sqlite3_finalize(st);
+    if (answer != "delete")
+      return fail(numberOfEngineCode(rc == SQLITE_ROW ? SQLITE_ERROR : rc), "journal mode: " + answer);
   }
   pagesCopied();
 
@@ -208,13 +288,6 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
   return done;
 }
 
-bool readableDatabase(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || !detail::hasSqliteHeader(path)) return false;
-  Handle db(path, SQLITE_OPEN_READONLY);
-  return db.get() && db.exec("SELECT count(*) FROM sqlite_master").empty();
-}
-
 // to + the local date and time: "backup-20261210-095722.mdb", with "-2",
 // "-3" ... after it when that name is taken.
 std::string datedName(const std::string& to) {
@@ -233,19 +306,31 @@ std::string datedName(const std::string& to) {
   }
 }
 
-// Keeps a readable old backup under a dated name; false (with the outcome)
-// when it cannot be kept, so that nothing overwrites it.
-bool keepOldBackup(const std::string& from, const std::string& to, BackupOutcome* outcome) {
-  if (!readableDatabase(to)) return true;
+// Sets an old backup aside under a dated name, durably, before a new
+// database takes its name: the old backup may be the only copy of the
+// readings of a database that is gone. Whatever file it is: one the start
+// cannot read now may still hold them.
+void setOldBackupAside(const std::string& to) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(to, ec))) return;
   const std::string kept = datedName(to);
   if (::rename(to.c_str(), kept.c_str()) != 0) {
     const int e = errno;
-    *outcome = failure(numberOfErrno(e), from, to, std::string("the old backup could not be kept as '") + kept +
-                                                       "': " + std::strerror(e));
-    return false;
+    com::raise(numberOfErrno(e), "The old backup '" + to + "' could not be kept as '" + kept + "' (" +
+                                     std::strerror(e) + "), so no new database was made.");
   }
+  detail::syncFile(kept);
   syncFolderOf(kept);
-  return true;
+}
+
+void runCreateHook(testing::CreateStep step) {
+  std::function<void(testing::CreateStep)> hook;
+  {
+    TestHook& h = testHook();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    hook = h.createHook;
+  }
+  if (hook) hook(step);
 }
 
 // ---- The backup of the run --------------------------------------------------
@@ -280,24 +365,41 @@ void lockDataFolder(const std::string& folder) {
   std::error_code ec;
   const fs::path key = fs::canonical(folder, ec);
   if (ec) return;
-  Folders& f = folders();
-  std::lock_guard<std::mutex> lock(f.mutex);
-  if (f.held.count(key.string())) return;
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.folders.count(key.string())) return;
   const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
-    ::close(fd);
-    if (e == EWOULDBLOCK)
-      com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
-                                          "' is in use by another copy of the program. Only one may use it "
-                                          "at a time.");
-    return;  // a file system without such locks: the run goes on unheld
+  const Take taken = takeWithin([fd] {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Take::Taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? Take::Held : Take::Unsupported;
+  });
+  if (taken == Take::Taken) {
+    h.folders[key.string()] = fd;
+    return;
   }
-  f.held[key.string()] = fd;
+  ::close(fd);
+  if (taken == Take::Held)
+    com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
+                                        "' is in use by another copy of the program. Only one may use it at a time.");
+  // A file system without such locks: the run goes on unheld.
 }
 
-void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended) {
+void holdDatabase(const std::string& path) { holdFile(path, path); }
+
+bool openDatabase(const std::string& path, const std::string& backup) {
+  holdDatabase(path);
+  const bool created = ensureDatabase(path, [&](const std::string& newFile) {
+    runCreateHook(testing::CreateStep::Written);
+    holdFile(newFile, path);
+    setOldBackupAside(backup);
+    runCreateHook(testing::CreateStep::OldBackupKept);
+  });
+  if (created) runCreateHook(testing::CreateStep::Named);
+  return created;
+}
+
+void startBackup(const std::string& from, const std::string& to, std::function<void()> ended) {
   waitForBackup();
   Run& r = run();
   const Clock::time_point began = Clock::now();
@@ -315,18 +417,13 @@ void startBackup(const std::string& from, const std::string& to, bool keepOld, s
     return;
   }
   ado::holdWrites(from);
-  r.thread = std::thread([&r, source, from, to, keepOld, began, ended = std::move(ended)]() mutable {
+  r.thread = std::thread([&r, source, from, to, began, ended = std::move(ended)]() mutable {
     auto endRead = [&] {
       source->exec("COMMIT");
       source.reset();
       ado::releaseWrites(from);
     };
-    BackupOutcome outcome;
-    if (keepOld && !keepOldBackup(from, to, &outcome))
-      endRead();
-    else
-      outcome = writeCopy(source->get(), from, to, endRead);
-    finish(r, std::move(outcome), began, ended);
+    finish(r, writeCopy(source->get(), from, to, endRead), began, ended);
   });
 }
 
@@ -364,10 +461,12 @@ void resetForTests() {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.outcome.reset();
   }
-  Folders& f = folders();
-  std::lock_guard<std::mutex> lock(f.mutex);
-  for (const auto& [folder, fd] : f.held) ::close(fd);
-  f.held.clear();
+  Holds& h = holds();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  for (const auto& [folder, fd] : h.folders) ::close(fd);
+  for (const auto& [file, fd] : h.files) ::close(fd);
+  h.folders.clear();
+  h.files.clear();
 }
 
 namespace testing {
@@ -376,6 +475,12 @@ void setCopyHook(std::function<void(CopyStage, int)> hook, int pagesPerStep) {
   std::lock_guard<std::mutex> lock(h.mutex);
   h.hook = std::move(hook);
   h.pagesPerStep = pagesPerStep;
+}
+
+void setCreateHook(std::function<void(CreateStep)> hook) {
+  TestHook& h = testHook();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.createHook = std::move(hook);
 }
 }  // namespace testing
 

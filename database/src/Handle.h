@@ -1,11 +1,13 @@
 #pragma once
-// What the database code shares among its files: a private engine handle
-// and the test for an SQLite file header.
+// What the database code shares among its files: a private engine handle,
+// and the steps that make a written file durable.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
-#include <cstring>
-#include <fstream>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace database::detail {
@@ -18,6 +20,7 @@ class Handle {
     code_ = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (code_ != SQLITE_OK) {
       error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code_);
+      systemErrno_ = db_ ? sqlite3_system_errno(db_) : 0;
       sqlite3_close_v2(db_);
       db_ = nullptr;
     } else {
@@ -30,8 +33,10 @@ class Handle {
 
   sqlite3* get() const { return db_; }
   const std::string& error() const { return error_; }
-  // The engine's result code of the open or of the last exec.
+  // The engine's result code of the open or of the last exec, and the
+  // system's error number behind it (0 when none).
   int code() const { return code_; }
+  int systemErrno() const { return db_ ? sqlite3_system_errno(db_) : systemErrno_; }
 
   // Runs sql; gives the engine's text on failure, "" on success.
   std::string exec(const std::string& sql) {
@@ -46,14 +51,26 @@ class Handle {
  private:
   sqlite3* db_ = nullptr;
   int code_ = SQLITE_OK;
+  int systemErrno_ = 0;
   std::string error_;
 };
 
-inline bool hasSqliteHeader(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char header[16] = {};
-  in.read(header, sizeof header);
-  return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3\0", 16) == 0;
+// Makes what was written to path durable: 0, or the system's error number.
+inline int syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e;
+}
+
+// Makes the names in file's folder durable (a rename, a new file).
+inline void syncFolderOf(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace database::detail

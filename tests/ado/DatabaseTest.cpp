@@ -155,9 +155,10 @@ TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
   EXPECT_EQ(query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid"), rows);
 }
 
-TEST_F(DatabaseTest, IndexTheFileCannotTakeIsLeftOut) {
-  // A layout without the computed columns: the indexes over them cannot be
-  // made, which is no reason to refuse the file.
+TEST_F(DatabaseTest, TablesOfAnotherLayoutAreRefusedUnchanged) {
+  // The tables and the view are there, but without the computed columns
+  // that the program's queries read through the view: the file is refused
+  // before anything (an index, the settings row) is written to it.
   const std::string path = dir + "/blood.mdb";
   sql(path,
       "CREATE TABLE bloodpresure (Number INTEGER, Date TEXT, Time TEXT, Systolic TEXT, Diastolic TEXT, Pulse INTEGER, "
@@ -166,10 +167,12 @@ TEST_F(DatabaseTest, IndexTheFileCannotTakeIsLeftOut) {
       "CREATE TABLE savedata (Number, Date, Time, Systolic, Diastolic, Pulse, Remark);"
       "CREATE TABLE Pateintdata (PatientID, FirstName, LastName);"
       "INSERT INTO bloodpresure (Number, Remark) VALUES (1, '1');");
-  EXPECT_EQ(errorOf(path), 0) << lastText;
-  EXPECT_EQ(query(path, kIndexNames), "bloodpresure_zone_number|\n");
-  EXPECT_EQ(query(path, "SELECT Number, Remark FROM bloodpresure"), "1|1|\n");
-  EXPECT_EQ(settingsRows(path), 1);
+  const std::string before = readFile(path);
+  EXPECT_EQ(errorOf(path), database::ErrMissingTables);
+  EXPECT_NE(lastText.find("table bloodpresure lacks Date1, Time1, Systolic1, Diastolic1"), std::string::npos)
+      << lastText;
+  EXPECT_NE(lastText.find("view bloodpresure1 lacks Date1"), std::string::npos) << lastText;
+  EXPECT_EQ(readFile(path), before);
 }
 
 TEST_F(DatabaseTest, SchemaIsEmbedded) {

@@ -1,8 +1,13 @@
 // The data folder at start: a backup that never replaces a good copy with a
-// bad one and that the first frame does not wait for, and the folder held
-// against a second program.
+// bad one and that the first frame does not wait for, a new database that
+// never costs the old backup its readings, a database refused untouched
+// when it cannot be used, and the folder and the database held against a
+// second program.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using support::MainWindowTest;
 using CopyStage = database::testing::CopyStage;
+using CreateStep = database::testing::CreateStep;
 
 constexpr const char* Part = "backup.mdb.part";
 
@@ -37,7 +43,8 @@ bool startsWith(const std::string& text, const std::string& head) { return text.
 
 long readingsIn(const std::string& path) { return std::stol(support::valueIn(path, "SELECT count(*) FROM bloodpresure")); }
 
-// Every entry of a folder with its kind, size, time of change and bytes.
+// Every entry of a folder with its kind, size, time of change and a hash of
+// its bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -48,7 +55,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     if (entry.is_regular_file()) bytes << in.rdbuf();
     all[entry.path().filename().string()] = std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/" +
                                             std::to_string(st.st_mtim.tv_sec) + "." +
-                                            std::to_string(st.st_mtim.tv_nsec) + "/" + bytes.str();
+                                            std::to_string(st.st_mtim.tv_nsec) + "/" +
+                                            std::to_string(std::hash<std::string>{}(bytes.str()));
   }
   return all;
 }
@@ -61,7 +69,20 @@ std::vector<std::string> datedBackups(const std::string& folder) {
   return names;
 }
 
+// Whether the 7 readings of an old backup (zone 3, first name "Old") are
+// all in backup.mdb or in a dated copy of it.
+bool oldReadingsKept(const std::string& folder) {
+  std::vector<std::string> places{"backup.mdb"};
+  for (const std::string& dated : datedBackups(folder)) places.push_back(dated);
+  for (const std::string& place : places)
+    if (support::valueIn(folder + "/" + place, "SELECT count(*) FROM bloodpresure WHERE FirstName = 'Old'") == "7")
+      return true;
+  return false;
+}
+
 // ---- What a child plays -----------------------------------------------------
+
+std::string appData() { return std::getenv("AppData"); }
 
 // The program started in the child, as main() starts it, reporting what the
 // user met.
@@ -89,8 +110,6 @@ struct ChildRun {
     }
   }
 };
-
-std::string appData() { return std::getenv("AppData"); }
 
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -154,6 +173,82 @@ const support::ChildRole plainStart("start", [](const std::string&) {
   run.start();
   run.report();
   return 0;
+});
+
+// A start that says when it begins and when its backup has ended.
+const support::ChildRole timedStart("timed-start", [](const std::string&) {
+  ChildRun run;
+  support::childReport("starting", "1");
+  run.start();
+  support::childReport("started", "1");
+  return 0;
+});
+
+// A start killed at a step of making a new database: "written",
+// "old-backup-kept", "named"; or of its backup copy: "copying", "checked".
+const support::ChildRole killedCreating("killed-creating", [](const std::string& step) {
+  const std::map<std::string, CreateStep> steps{
+      {"written", CreateStep::Written}, {"old-backup-kept", CreateStep::OldBackupKept}, {"named", CreateStep::Named}};
+  if (const auto it = steps.find(step); it != steps.end()) {
+    database::testing::setCreateHook([at = it->second](CreateStep s) {
+      if (s == at) ::kill(::getpid(), SIGKILL);
+    });
+  } else {
+    const CopyStage at = step == "checked" ? CopyStage::Checked : CopyStage::Copying;
+    database::testing::setCopyHook(
+        [at](CopyStage s, int) {
+          if (s == at) ::kill(::getpid(), SIGKILL);
+        },
+        1);
+  }
+  ChildRun run;
+  run.start();
+  return 3;  // the hook should have ended the process
+});
+
+// A start as a user who is not the owner of the files: as "nobody" when
+// the test runs as root, for whom no file is out of reach.
+const support::ChildRole startUnprivileged("start-unprivileged", [](const std::string&) {
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) throw std::runtime_error("there is no user nobody");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+      throw std::runtime_error(std::string("cannot become nobody: ") + std::strerror(errno));
+  }
+  ChildRun run;
+  run.start();
+  run.report();
+  return 0;
+});
+
+// Another program that holds the database locked until it is killed.
+const support::ChildRole holdsTheDatabase("holds-the-database", [](const std::string&) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((appData() + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("cannot lock the database: ") + sqlite3_errmsg(db));
+  support::childReport("locked", "1");
+  ::pause();
+  return 0;
+});
+
+// The whole program, as main() runs it, that the user ends with Exit at
+// once while its start's copy still takes a few seconds.
+const support::ChildRole exitWhileCopying("exit-while-copying", [](const std::string&) {
+  database::testing::setCopyHook(
+      [](CopyStage stage, int) {
+        static bool asked = false;
+        if (stage != CopyStage::Copying || std::exchange(asked, true)) return;
+        forms::post([] {
+          support::childReport("exited", "1");
+          Form1::instance().EXIT1.click();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      },
+      1);
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  return shell::runProgram(1, argv);
 });
 
 // ---- The tests ----------------------------------------------------------------
@@ -427,6 +522,253 @@ TEST_F(DataFolderTest, TheProgramEndsOnlyOnceItsBackupIsWhole) {
   EXPECT_EQ(run.report("whole"), "1");
   EXPECT_FALSE(fs::exists(folder.file(Part)));
   EXPECT_EQ(readingsIn(folder.backup()), 2000);
+}
+
+// ---- A new database and the old backup --------------------------------------
+
+TEST_F(DataFolderTest, AStartKilledAtAnyStepOfMakingANewDatabaseKeepsTheOldReadings) {
+  for (const char* step : {"written", "old-backup-kept", "named", "copying", "checked"}) {
+    SCOPED_TRACE(step);
+    freshProcess();
+    support::TempDataFolder own;
+    oldBackup(own);
+    const support::ChildResult child = support::runChild(std::string("killed-creating:") + step, own.path());
+    EXPECT_TRUE(child.killedBy(SIGKILL)) << child.report("failure");
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "right after the kill";
+
+    // The next start finds whatever the killed one left.
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "after the next start";
+    EXPECT_FALSE(own.exists("blood.mdb.new"));
+  }
+}
+
+TEST_F(DataFolderTest, AStartKilledAtRandomMomentsOfMakingANewDatabaseKeepsTheOldReadings) {
+  // How long a start that makes a new database takes, here and now.
+  std::chrono::steady_clock::duration took{};
+  {
+    support::TempDataFolder own;
+    oldBackup(own);
+    support::RunningChild child("timed-start", own.path());
+    ASSERT_TRUE(child.waitForReport("starting"));
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(child.waitForReport("started")) << child.finish().report("failure");
+    took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(child.finish().exited(0));
+  }
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 5 / 4);
+  for (int kill = 1; kill <= 30; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    freshProcess();
+    support::TempDataFolder own;
+    oldBackup(own);
+    {
+      support::RunningChild child("timed-start", own.path());
+      ASSERT_TRUE(child.waitForReport("starting"));
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      child.kill(SIGKILL);
+      child.finish();
+    }
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "right after the kill";
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(oldReadingsKept(own.path())) << "after the next start";
+  }
+}
+
+// ---- A database that cannot be used ------------------------------------------
+
+TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
+  struct Case {
+    const char* name;
+    const char* change;  // on a database of the program's own
+    const char* named;   // what the message names
+  };
+  for (const Case& c : std::vector<Case>{
+           {"readings of another program, without meter settings",
+            "DROP VIEW bloodpresure1; DROP TABLE bloodpresure; DROP TABLE usernumber;"
+            "CREATE TABLE bloodpresure (ID INTEGER, Reading TEXT, Taken TEXT);"
+            "INSERT INTO bloodpresure VALUES (1, '120/80', '2024-01-02');"
+            "CREATE VIEW bloodpresure1 AS SELECT * FROM bloodpresure;",
+            "table bloodpresure lacks Number"},
+           {"a view without the computed columns",
+            "DROP VIEW bloodpresure1; CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, `Number`, `Date`, `Time`, "
+            "Systolic, Diastolic, Pulse, Remark, FirstName, LastName FROM bloodpresure;",
+            "view bloodpresure1 lacks Date1, Time1, Systolic1, Diastolic1"},
+           {"zone users of another layout", "DROP TABLE Pateintdata; CREATE TABLE Pateintdata (Other TEXT);",
+            "table Pateintdata lacks PatientID"},
+           {"meter settings of another layout", "DROP TABLE usernumber; CREATE TABLE usernumber (Users INTEGER);",
+            "table usernumber lacks UserNumber"},
+           {"staged readings in another column order",
+            "DROP TABLE savedata; CREATE TABLE savedata (Remark TEXT, `Number` INTEGER, `Date` TEXT, `Time` TEXT, "
+            "Systolic TEXT, Diastolic TEXT, Pulse INTEGER);",
+            "table savedata does not begin with the columns Number, Date, Time"},
+       }) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    seed(own, 20, [&](support::FixtureDb& fixture) { fixture.exec(c.change); });
+    const auto before = snapshot(own.path());
+
+    start();
+    backupEnded();
+    ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_NE(boxes.last().prompt.find(c.named), std::string::npos) << boxes.last().prompt;
+    EXPECT_EQ(ends, 1);
+    auto after = snapshot(own.path());
+    after.erase(WModule::GetIniFileName());
+    EXPECT_EQ(after, before) << "neither the file nor the backup was touched";
+  }
+}
+
+TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
+  struct Case {
+    const char* name;
+    std::function<void(const support::TempDataFolder&)> prepare;
+    std::string reason;  // the system's, in the message
+    bool unprivileged = false;
+  };
+  std::unique_ptr<support::RunningChild> holder;
+  const std::vector<Case> cases = {
+      {"a file the user may not read",
+       [](const support::TempDataFolder& at) {
+         fs::permissions(at.database(), fs::perms::none);
+         fs::permissions(at.path(), fs::perms::all);  // the folder itself stays open to the user
+       },
+       "Permission denied", true},
+      {"another program holds it for longer than the engine waits",
+       [&](const support::TempDataFolder& at) {
+         holder = std::make_unique<support::RunningChild>("holds-the-database", at.path());
+         ASSERT_TRUE(holder->waitForReport("locked")) << holder->finish().report("failure");
+       },
+       "database is locked"},
+      {"its journal is a folder",
+       [](const support::TempDataFolder& at) { fs::create_directory(at.database() + "-journal"); },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshProcess();
+    boxes.clear();
+    support::TempDataFolder own;
+    seed(own, 20);
+    ado::closeAllConnections();
+    c.prepare(own);
+    const auto before = snapshot(own.path());
+
+    std::string prompt;
+    if (c.unprivileged) {
+      const support::ChildResult child = support::runChild("start-unprivileged", own.path());
+      ASSERT_TRUE(child.exited(0)) << child.report("failure");
+      EXPECT_EQ(child.report("ends"), "1");
+      ASSERT_EQ(child.reports.count("box"), 1u);
+      ASSERT_EQ(child.reports.at("box").size(), 1u);
+      prompt = child.report("box");
+    } else {
+      start();
+      backupEnded();
+      EXPECT_EQ(ends, 1);
+      ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+      prompt = boxes.last().prompt;
+    }
+    holder.reset();
+    EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+    EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("cannot be opened now"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("not a readable database"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("move it away"), std::string::npos) << prompt;
+    auto after = snapshot(own.path());
+    after.erase(WModule::GetIniFileName());
+    EXPECT_EQ(after, before) << "nothing was changed";
+  }
+}
+
+// ---- One program on one database ---------------------------------------------
+
+TEST_F(DataFolderTest, AProgramOnAnotherFolderWhoseDatabaseLinksHereIsRefused) {
+  readings(5);
+  start();
+  backupEnded();
+  ASSERT_EQ(boxes.count(), 0u);
+  support::TempDataFolder other;
+  fs::create_symlink(folder.database(), other.database());
+  const auto here = snapshot(folder.path());
+  const auto there = snapshot(other.path());
+
+  const support::ChildResult second = support::runChild("start", other.path());
+  ASSERT_TRUE(second.exited(0)) << second.report("failure");
+  EXPECT_EQ(second.report("ends"), "1");
+  ASSERT_EQ(second.reports.count("box"), 1u);
+  EXPECT_TRUE(startsWith(second.report("box"), "Run-time error 70: Permission denied")) << second.report("box");
+  EXPECT_NE(second.report("box").find("in use by another copy of the program"), std::string::npos);
+  EXPECT_NE(second.report("box").find(other.database()), std::string::npos) << "it names the database it meant";
+  EXPECT_EQ(snapshot(folder.path()), here);
+  EXPECT_EQ(snapshot(other.path()), there);
+
+  // The hold is no lock of the database engine's: another program still
+  // locks the file through the engine while this one holds it.
+  {
+    support::RunningChild engine("holds-the-database", folder.path());
+    EXPECT_TRUE(engine.waitForReport("locked")) << engine.finish().report("failure");
+  }
+
+  // Once this program has gone, the other folder's program uses the file.
+  freshProcess();
+  const support::ChildResult next = support::runChild("start", other.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.reports.count("box"), 0u);
+  EXPECT_EQ(next.report("rows"), "5");
+}
+
+TEST_F(DataFolderTest, AStartRightAfterExitWaitsForTheProgramThatIsEnding) {
+  readings(2000);
+  support::RunningChild ending("exit-while-copying", folder.path());
+  ASSERT_TRUE(ending.waitForReport("exited")) << ending.finish().report("failure");
+  ASSERT_TRUE(ending.running()) << "the program that was left still finishes its copy";
+
+  const support::ChildResult next = support::runChild("start", folder.path());
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.reports.count("box"), 0u) << next.report("box");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.report("visible"), "1");
+  EXPECT_EQ(next.report("rows"), "2000");
+  EXPECT_TRUE(ending.finish().exited(0));
+}
+
+// ---- The copy ----------------------------------------------------------------
+
+TEST_F(DataFolderTest, ADatabaseInWalModeIsBackedUpAsOneFile) {
+  readings(30);
+  db().exec("PRAGMA journal_mode=WAL");
+  ado::closeAllConnections();
+  auto backupFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (startsWith(entry.path().filename().string(), "backup")) names.push_back(entry.path().filename().string());
+    return names;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run));
+    freshProcess();
+    start();
+    backupEnded();
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+    EXPECT_EQ(backupFiles(), std::vector<std::string>{"backup.mdb"});
+    EXPECT_EQ(support::valueIn(folder.backup(), "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(readingsIn(folder.backup()), 30);
+    EXPECT_EQ(backupFiles(), std::vector<std::string>{"backup.mdb"}) << "reading it leaves nothing beside it";
+  }
 }
 
 }  // namespace

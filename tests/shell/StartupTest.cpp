@@ -195,9 +195,8 @@ TEST_F(StartupTest, AMissingSettingsRowGetsTheDefaultOne) {
 }
 
 TEST_F(StartupTest, AnyOtherStartUpFailureEndsWithAMessage) {
-  // A zone-user table the program cannot query.
-  db().exec("DROP TABLE Pateintdata");
-  db().exec("CREATE TABLE Pateintdata (Other TEXT)");
+  // Zone users that a fresh database cannot be given.
+  db().exec("CREATE TRIGGER refuse BEFORE INSERT ON Pateintdata BEGIN SELECT RAISE(ABORT, 'refused'); END");
   start();
   ASSERT_EQ(boxes.count(), 1u);
   EXPECT_EQ(boxes.last().title, "Message!!!");

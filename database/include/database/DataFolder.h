@@ -1,6 +1,7 @@
 #pragma once
-// The data folder of a run: held against a second program on it, and the
-// backup copy of its database, taken beside the start of the run.
+// The data folder of a run: it and its database held against a second
+// program, the database opened, and its backup copy, taken beside the
+// start of the run.
 
 #include <chrono>
 #include <functional>
@@ -10,17 +11,34 @@
 namespace database {
 
 // Error numbers of this part (as com::RuntimeError or in a BackupOutcome).
-constexpr long ErrPermissionDenied = 70;  // the folder is held by another program; or not writable
+constexpr long ErrPermissionDenied = 70;  // the folder or database is held by another program; or not writable
 constexpr long ErrDiskFull = 61;
 constexpr long ErrFileAccess = 75;  // any other failure to write a file
 constexpr long ErrDamaged = 3343;  // the copy of the database did not pass its check (as ErrNotADatabase)
 
 // Holds the data folder for the rest of the process, so that a second
-// program on the same folder stops at once (error 70). The kernel lets the
-// hold go when the process ends, however it ends. Holding a folder again
-// in the same process does nothing; a folder that cannot be opened is not
-// held (the start then fails where it uses the folder).
+// program on the same folder stops (error 70). A start that finds the
+// folder held waits a few seconds first: a program that is just ending
+// still finishes its backup copy. The kernel lets the hold go when the
+// process ends, however it ends. Holding a folder again in the same
+// process does nothing; a folder that cannot be opened is not held (the
+// start then fails where it uses the folder).
 void lockDataFolder(const std::string& folder);
+
+// Holds the database file itself in the same way, whatever path reaches it
+// (a link from another data folder): a second program that would open the
+// same file stops with error 70, after the same wait. A file that is
+// missing or cannot be opened is not held here (openDatabase holds a new
+// one before it takes its name; the check reports one out of reach).
+void holdDatabase(const std::string& path);
+
+// The database of the run: held, then checked or created (ensureDatabase).
+// A new database takes its name only once it is held and an old backup at
+// backup is set aside under a dated name beside it
+// ("backup-20261210-095722.mdb"), durably: a start cut off at any moment
+// leaves the old backup's readings in backup or in the dated copy. True
+// when it created the database.
+bool openDatabase(const std::string& path, const std::string& backup);
 
 struct BackupOutcome {
   enum Kind { Written, Damaged, NotWritten };
@@ -33,22 +51,19 @@ struct BackupOutcome {
 };
 
 // Starts the backup of the run: a copy of the database at from, as it
-// stands now, written beside to, checked (every page of the copy read back
-// by the engine's quick check), made durable and only then renamed over to.
-// A copy that fails any of this leaves to exactly as it was and removes
-// what it wrote.
+// stands now, written beside to as one file of its own (whatever journal
+// the database uses), checked (every page of the copy read back by the
+// engine's quick check), made durable and only then renamed over to. A
+// copy that fails any of this leaves to exactly as it was and removes what
+// it wrote.
 //
 // The copy runs on a thread of its own. A read transaction, begun before
 // this returns, keeps the database as it stands now until the pages are
 // copied; until then every write of this process to the database waits
 // (ado::holdWrites), so the copy never holds a write of this run.
 //
-// keepOld: the database was just created, so to may hold the readings of
-// an earlier database: when it is a readable database it is first kept
-// under a dated name beside it ("backup-20261210-095722.mdb").
-//
 // ended runs on the copying thread once the outcome is ready.
-void startBackup(const std::string& from, const std::string& to, bool keepOld, std::function<void()> ended = {});
+void startBackup(const std::string& from, const std::string& to, std::function<void()> ended = {});
 
 // The outcome of the backup of the run, handed out once: nothing while the
 // copy runs (unless wait), or when there was none or it was taken already.
@@ -61,8 +76,8 @@ void waitForBackup();
 // thread; raises the outcome's error when it is not written.
 void backup(const std::string& from, const std::string& to);
 
-// Forgets the backup of the run and lets every folder go, as a new run
-// would start (tests). Waits for a running copy first.
+// Forgets the backup of the run and lets every folder and database go, as
+// a new run would start (tests). Waits for a running copy first.
 void resetForTests();
 
 namespace testing {
@@ -71,6 +86,12 @@ namespace testing {
 // check, just before it is renamed into place (Checked). Empty: none.
 enum class CopyStage { Copying, Checked };
 void setCopyHook(std::function<void(CopyStage, int pagesCopied)> hook, int pagesPerStep = 0);
+// Runs on the start's thread at each step of openDatabase making a new
+// database: once it is written and synced beside its name (Written), once
+// an old backup is set aside (OldBackupKept) and once the new database has
+// its name (Named). Empty: none.
+enum class CreateStep { Written, OldBackupKept, Named };
+void setCreateHook(std::function<void(CreateStep)> hook);
 }  // namespace testing
 
 }  // namespace database

@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -64,10 +65,10 @@ std::string ChildResult::report(const std::string& key) const {
 
 namespace {
 
-// Runs this binary again with roleVariable=role and AppData=dataFolder, its
-// standard output into output (when given); gives its wait status.
-int runSelf(const std::string& roleVariable, const std::string& role, const std::string& dataFolder,
-            std::string* output) {
+// Starts this binary again with roleVariable=role and AppData=dataFolder,
+// its standard output into *output (when given).
+pid_t spawnSelf(const std::string& roleVariable, const std::string& role, const std::string& dataFolder,
+                int* output) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -94,36 +95,100 @@ int runSelf(const std::string& roleVariable, const std::string& role, const std:
   }
   if (output) {
     ::close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) output->append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
+    *output = out[0];
   }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return status;
+}
+
+void addReport(ChildResult& result, const std::string& line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return;
+  std::string value = line.substr(eq + 1);
+  for (size_t p = 0; (p = value.find("\\n", p)) != std::string::npos;) value.replace(p, 2, "\n");
+  result.reports[line.substr(0, eq)].push_back(value);
 }
 
 }  // namespace
 
 ChildResult runChild(const std::string& role, const std::string& dataFolder) {
-  std::string text;
-  ChildResult result;
-  result.status = runSelf(RoleVariable, role, dataFolder, &text);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string value = line.substr(eq + 1);
-    for (size_t p = 0; (p = value.find("\\n", p)) != std::string::npos;) value.replace(p, 2, "\n");
-    result.reports[line.substr(0, eq)].push_back(value);
-  }
-  return result;
+  return RunningChild(role, dataFolder).finish();
 }
 
 int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder) {
-  return runSelf(roleVariable, role, dataFolder, nullptr);
+  return waitFor(spawnSelf(roleVariable, role, dataFolder, nullptr));
+}
+
+RunningChild::RunningChild(const std::string& role, const std::string& dataFolder) {
+  pid_ = spawnSelf(RoleVariable, role, dataFolder, &output_);
+}
+
+RunningChild::~RunningChild() {
+  if (!ended_) {
+    ::kill(pid_, SIGKILL);
+    waitFor(pid_);
+  }
+  if (output_ >= 0) ::close(output_);
+}
+
+bool RunningChild::readLine(std::string* line) {
+  while (true) {
+    const size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      *line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return true;
+    }
+    if (output_ < 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(output_);
+      output_ = -1;
+      if (pending_.empty()) return false;
+      *line = std::move(pending_);
+      pending_.clear();
+      return true;
+    }
+    pending_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool RunningChild::waitForReport(const std::string& key) {
+  for (std::string line; readLine(&line);) {
+    addReport(result_, line);
+    if (line.rfind(key + "=", 0) == 0) return true;
+  }
+  return false;
+}
+
+bool RunningChild::running() {
+  if (ended_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  ended_ = true;
+  result_.status = status;
+  return false;
+}
+
+void RunningChild::kill(int signal) {
+  if (!ended_) ::kill(pid_, signal);
+}
+
+ChildResult RunningChild::finish() {
+  for (std::string line; readLine(&line);) addReport(result_, line);
+  if (!ended_) {
+    result_.status = waitFor(pid_);
+    ended_ = true;
+  }
+  return result_;
 }
 
 std::string integrityCheck(const std::string& path) {

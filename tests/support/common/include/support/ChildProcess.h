@@ -4,6 +4,8 @@
 // runs its test binary again as a child that plays a role. The role
 // reports back through lines of "key=value" on its standard output.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -35,6 +37,36 @@ struct ChildResult {
 // Runs the role "name[:argument]" in a child with AppData = dataFolder and
 // waits for it to end.
 ChildResult runChild(const std::string& role, const std::string& dataFolder);
+
+// A child that runs beside the test: the test reads its reports as they
+// come, or kills it, while it runs. One still running when this goes is
+// killed and reaped.
+class RunningChild {
+ public:
+  // Starts the role "name[:argument]" with AppData = dataFolder.
+  RunningChild(const std::string& role, const std::string& dataFolder);
+  ~RunningChild();
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  // Reads the child's reports until one under key comes (true), or until
+  // its output ends (false).
+  bool waitForReport(const std::string& key);
+  // Whether the child has not ended yet.
+  bool running();
+  void kill(int signal);
+  // Reads the rest of the reports and waits for the child to end.
+  ChildResult finish();
+
+ private:
+  bool readLine(std::string* line);
+
+  pid_t pid_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  std::string pending_;
+  ChildResult result_;
+};
 
 // For a binary whose main plays the child itself: runs it again with the
 // environment variable roleVariable set to role and AppData to dataFolder;
