@@ -189,6 +189,7 @@ void Form::Show() {
   load();
   if (!d_->loaded || d_->discarded) return;
   QWidget* w = d_->root;
+  const bool firstShow = !d_->everShown;
   if (!d_->everShown) {
     d_->everShown = true;
     // The layout's designed size, but never below what its contents need.
@@ -204,6 +205,9 @@ void Form::Show() {
   // Showing a visible window brings it to the front.
   if (w->isVisible()) w->raise();
   w->show();
+  // Once shown: the load may have added widgets of its own, and some are
+  // laid out only now.
+  if (firstShow) internal::arrangeKeyboard(w);
   w->activateWindow();
 }
 

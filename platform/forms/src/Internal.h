@@ -37,4 +37,9 @@ void resetEnding();
 // The first window that was shown (the screenshot hook grabs it).
 QWidget* firstShownWindow();
 
+// Sets up the keyboard of a shown window: Tab and Shift+Tab from control
+// to control in reading order, the focus on the first control, Enter on
+// buttons, a ring around a focused grid or scroll bar.
+void arrangeKeyboard(QWidget* window);
+
 }  // namespace forms::internal
