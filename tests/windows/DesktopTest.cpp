@@ -1,0 +1,73 @@
+// The program's windows on a desktop with a window manager: where new
+// windows are placed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "statistics/ExtremeListWindow.h"
+#include "support/Desktop.h"
+#include "support/MainWindowTest.h"
+
+namespace {
+
+// A window with the frame the window manager drew around it.
+QRect frameOf(QWidget* w) { return w->windowHandle()->frameGeometry(); }
+
+bool hasFrame(QWidget* w) {
+  return w->isVisible() && w->windowHandle() && w->windowHandle()->frameMargins().top() > 0;
+}
+
+// Waits until the window manager has framed a shown window.
+bool framed(QWidget* w) {
+  return QTest::qWaitFor([w] {
+    forms::processEvents();
+    return hasFrame(w) && w->windowHandle()->isExposed();
+  });
+}
+
+class DesktopTest : public support::MainWindowTest {};
+
+TEST_F(DesktopTest, NewWindowsCascadeFromTheLastInsideTheScreen) {
+  db().readings(1, 40);
+  Form1& f = start();
+  ASSERT_TRUE(framed(f.widget()));
+  std::vector<QWidget*> windows{f.widget()};
+  const std::vector<std::pair<forms::CommandButton*, std::function<forms::Form&()>>> lists{
+      {&f.MAX301[0], []() -> forms::Form& { return Form4::instance(); }},
+      {&f.MIN301[0], []() -> forms::Form& { return Form6::instance(); }},
+      {&f.MAX302[0], []() -> forms::Form& { return Form7::instance(); }},
+      {&f.MIN302[0], []() -> forms::Form& { return Form8::instance(); }}};
+  for (const auto& [button, window] : lists) {
+    button->click();
+    ASSERT_TRUE(framed(window().widget())) << window().Caption();
+    windows.push_back(window().widget());
+  }
+  ASSERT_EQ(boxes.count(), 0u);
+
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const QRect frame = frameOf(windows[i]);
+    SCOPED_TRACE(windows[i]->windowTitle().toStdString());
+    EXPECT_TRUE(screen.contains(frame)) << "inside the screen";
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(frame.topLeft(), frameOf(windows[j]).topLeft())
+          << "on the spot of " << windows[j]->windowTitle().toStdString();
+    if (i > 0) {
+      // Down and right of the window before it, by a title bar at most
+      // twice over: the title of each stays in sight.
+      const QPoint step = frame.topLeft() - frameOf(windows[i - 1]).topLeft();
+      const int titleBar = windows[i]->windowHandle()->frameMargins().top();
+      EXPECT_GT(step.x(), 0);
+      EXPECT_GT(step.y(), 0);
+      EXPECT_LE(step.y(), 2 * titleBar);
+    }
+  }
+}
+
+}  // namespace
