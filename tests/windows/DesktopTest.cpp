@@ -1,10 +1,15 @@
 // The program's windows on a desktop with a window manager: where new
-// windows are placed.
+// windows are placed, and message boxes wide enough for their titles.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <string>
@@ -68,6 +73,47 @@ TEST_F(DesktopTest, NewWindowsCascadeFromTheLastInsideTheScreen) {
       EXPECT_LE(step.y(), 2 * titleBar);
     }
   }
+}
+
+TEST_F(DesktopTest, AMessageBoxIsAsWideAsItsTitleUnderTheWindowManagersFrame) {
+  Form1& f = start();
+  ASSERT_TRUE(framed(f.widget()));
+  forms::setMsgBoxHandler({});  // the real box
+
+  // Once the box is framed its sizes are read and it is answered; a box
+  // that is not framed in time is answered all the same.
+  QRect frame;
+  int titleBar = 0;
+  QString title;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (!box) return;
+    if (hasFrame(box)) {
+      frame = frameOf(box);
+      titleBar = box->windowHandle()->frameMargins().top();
+      title = box->windowTitle();
+    } else if (waited.elapsed() < 20000) {
+      return;
+    }
+    watch.stop();
+    box->done(QMessageBox::Ok);
+  });
+  watch.start(50);
+  forms::MsgBox("No Data!!", forms::vbExclamation, forms::MessageTitle);
+  ASSERT_EQ(title, QString::fromLatin1(forms::MessageTitle)) << "the box was not framed in time";
+
+  // The title bar holds the window's icon and buttons beside the title,
+  // each about as wide as the bar is high.
+  QFont font(QString::fromLatin1(support::Desktop::TitleFont), support::Desktop::TitlePointSize);
+  font.setBold(support::Desktop::TitleBold);
+  const int needed = QFontMetrics(font).horizontalAdvance(title) + support::Desktop::TitleButtons * titleBar;
+  EXPECT_GE(frame.width(), needed) << "title " << QFontMetrics(font).horizontalAdvance(title) << " px, bar "
+                                   << titleBar << " px high";
 }
 
 }  // namespace

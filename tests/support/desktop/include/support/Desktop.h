@@ -24,6 +24,13 @@ class Desktop {
 
   const std::string& display() const { return display_; }
 
+  // How openbox draws a window's title: the font of its title bar (as
+  // configured for the tests) and the buttons beside the title.
+  static constexpr const char* TitleFont = "sans";
+  static constexpr int TitlePointSize = 8;
+  static constexpr bool TitleBold = true;
+  static constexpr int TitleButtons = 4;  // window icon, iconify, maximize, close ("NLIMC")
+
  private:
   void stop();
 
