@@ -207,8 +207,9 @@ void arrangeKeyboard(QWidget* window) {
   auto* tabKeys = new TabKeys(window, order.stops);
   auto* ring = new FocusRing(window);
   window->installEventFilter(tabKeys);
+  // Not in a list that drops down from a box: it has keys of its own.
   for (QWidget* w : window->findChildren<QWidget*>())
-    if (focusable(w)) w->installEventFilter(tabKeys);
+    if (focusable(w) && w->window() == window) w->installEventFilter(tabKeys);
   for (QWidget* w : order.stops) {
     if (auto* button = qobject_cast<QPushButton*>(w)) button->setAutoDefault(true);
     if (FocusRing::needed(w)) w->installEventFilter(ring);
