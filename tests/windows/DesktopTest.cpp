@@ -28,12 +28,15 @@ bool hasFrame(QWidget* w) {
   return w->isVisible() && w->windowHandle() && w->windowHandle()->frameMargins().top() > 0;
 }
 
-// Waits until the window manager has framed a shown window.
+// Waits until the window manager has framed a shown window (on a busy
+// machine that may take a while).
 bool framed(QWidget* w) {
-  return QTest::qWaitFor([w] {
-    forms::processEvents();
-    return hasFrame(w) && w->windowHandle()->isExposed();
-  });
+  return QTest::qWaitFor(
+      [w] {
+        forms::processEvents();
+        return hasFrame(w) && w->windowHandle()->isExposed();
+      },
+      20000);
 }
 
 class DesktopTest : public support::MainWindowTest {};
