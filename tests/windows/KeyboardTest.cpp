@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
