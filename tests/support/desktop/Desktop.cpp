@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,10 +76,24 @@ void end(pid_t pid) {
   }
 }
 
+// Folders left behind by test processes that were killed: their names
+// carry the process id.
+void removeLeftovers(const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
 }  // namespace
 
 Desktop::Desktop(int width, int height) {
-  std::string pattern = (fs::temp_directory_path() / "tensiwin-desktop-XXXXXX").string();
+  const std::string prefix = "tensiwin-desktop-";
+  removeLeftovers(fs::temp_directory_path(), prefix);
+  std::string pattern = (fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the desktop");
   folder_ = pattern;
 
