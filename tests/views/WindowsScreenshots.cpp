@@ -9,10 +9,12 @@
 //   windows-screenshots <folder> [layout 1|2|3] [language mode] [tab]
 //
 // The pictures are named after the window, the layout and the tab
-// ("form1-L3t0-results.png", "form2-L3t0.png"...). Language mode "1"
+// ("form1-L3t0-results.png", "form2-L3t0.png"...); "form1-L3t0-focus.png"
+// shows the main window with the keyboard's focus on "View Chart". Language mode "1"
 // follows the system language (LANG), "2" (the default) is English. The
 // layout defaults to 3, the tab to 0.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -104,6 +106,22 @@ int main(int argc, char** argv) {
     if (layout == 3) f.main3.setTab(tab);
   });
   save(f.widget(), "form1-" + tag);
+  // The keyboard's focus on "View Chart", reached with Tab as a person
+  // does from the first control.
+  f.widget()->activateWindow();
+  settle();
+  for (int i = 0; i < 10 && !f.view1.HasFocus(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) break;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(focus, &tab);
+  }
+  if (f.view1.HasFocus() && QApplication::focusWidget() == f.view1.widget()) {
+    save(f.widget(), "form1-" + tag + "-focus");
+  } else {
+    std::fprintf(stderr, "no keyboard focus on the main window\n");
+    ++failures;
+  }
   forms::guarded([&] {
     if (layout == 1) {
       for (forms::CommandButton* b : {&f.AVG101, &f.MAX101, &f.MIN101, &f.MAX102, &f.MIN102}) b->click();

@@ -288,6 +288,7 @@ void DTPicker::attach() {
       context());
   edit->installEventFilter(filter);
   for (QWidget* child : edit->findChildren<QWidget*>()) child->installEventFilter(filter);
+  internal::typeDatesByField(edit, context());
 }
 
 void DTPicker::click() {

@@ -13,7 +13,11 @@ constexpr long InvalidPropertyValue = 380;
 }  // namespace
 
 void FlatScrollBar::attach() {
-  QObject::connect(as<QScrollBar>(widget(), Name()), &QScrollBar::valueChanged, context(), [this] {
+  auto* bar = as<QScrollBar>(widget(), Name());
+  // The bar is a control of its own: Tab reaches it and the arrow keys,
+  // Page Up, Page Down, Home and End move it.
+  bar->setFocusPolicy(Qt::StrongFocus);
+  QObject::connect(bar, &QScrollBar::valueChanged, context(), [this] {
     if (change_) guarded(change_);
   });
 }

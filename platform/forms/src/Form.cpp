@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -38,6 +39,85 @@ std::vector<std::unique_ptr<Form>>& graveyard() {
 QPointer<QWidget>& firstShown() {
   static QPointer<QWidget> widget;
   return widget;
+}
+
+// The windows placed so far, the last one last.
+std::vector<QPointer<QWidget>>& placedWindows() {
+  static std::vector<QPointer<QWidget>> windows;
+  return windows;
+}
+
+// A window with its frame, as the window system has it now (a widget learns
+// of a frame drawn after it was shown only at its next move).
+QRect frameOf(QWidget* w) {
+  if (const QWindow* handle = w->windowHandle()) return handle->frameGeometry();
+  return w->frameGeometry();
+}
+
+// The frame around a window's client area: the one the window system draws
+// (a title bar makes its top deeper than its sides; the offscreen platform
+// reports a thin frame of equal sides and no bar), else the frame and title
+// bar the style draws for a window.
+Form::FrameMargins marginsOf(QWidget* w) {
+  Form::FrameMargins m;
+  const QMargins drawn = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+  if (w->isVisible() && drawn.top() > drawn.bottom()) {
+    m.left = drawn.left();
+    m.top = drawn.top();
+    m.right = drawn.right();
+    m.bottom = drawn.bottom();
+    m.drawnBySystem = true;
+    return m;
+  }
+  QStyleOptionTitleBar bar;
+  bar.initFrom(w);
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  m.left = m.right = m.bottom = border;
+  m.top = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, w);
+  return m;
+}
+
+// Places a window that is shown for the first time where the system places
+// a new window. The first window of the program in the middle of the
+// screen; every later one a title bar's height down and right of the last
+// one placed that is still open, so that the title of each shows: back at
+// the screen's top left corner where it would leave the screen, and never
+// on the very spot of another open window of the program.
+void placeNewWindow(QWidget* w) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  auto& placed = placedWindows();
+  std::erase_if(placed, [](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
+  if (placed.empty()) {
+    const QSize size = w->size().boundedTo(area.size());
+    w->resize(size);
+    w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    placed.emplace_back(w);
+    return;
+  }
+  QWidget* last = placed.back();
+  // A new window's frame is the frame the others have.
+  const Form::FrameMargins m = marginsOf(last);
+  const QSize frame(m.left + m.right, m.top + m.bottom);
+  const QSize size = w->size().boundedTo(area.size() - frame);
+  w->resize(size);
+  const int step = std::max(m.top, 1);
+  const auto fits = [&](QPoint at) { return area.contains(QRect(at, size + frame)); };
+  const auto taken = [&](QPoint at) {
+    for (QWidget* other : QApplication::topLevelWidgets())
+      if (other != w && other->isVisible() && frameOf(other).topLeft() == at) return true;
+    return false;
+  };
+  QPoint at = frameOf(last).topLeft() + QPoint(step, step);
+  for (qsizetype tries = QApplication::topLevelWidgets().size(); tries >= 0; --tries) {
+    if (!fits(at)) at = area.topLeft();
+    if (!taken(at)) break;
+    at += QPoint(step, step);
+  }
+  w->move(at);
+  placed.emplace_back(w);
 }
 
 // The property through which a placed panel's controls carry their index.
@@ -189,21 +269,20 @@ void Form::Show() {
   load();
   if (!d_->loaded || d_->discarded) return;
   QWidget* w = d_->root;
+  const bool firstShow = !d_->everShown;
   if (!d_->everShown) {
     d_->everShown = true;
     // The layout's designed size, but never below what its contents need.
     w->resize(w->size().expandedTo(w->minimumSizeHint()));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      QSize size = w->size().boundedTo(area.size());
-      w->resize(size);
-      w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
+    placeNewWindow(w);
     if (!firstShown()) firstShown() = w;
   }
   // Showing a visible window brings it to the front.
   if (w->isVisible()) w->raise();
   w->show();
+  // Once shown: the load may have added widgets of its own, and some are
+  // laid out only now.
+  if (firstShow) internal::arrangeKeyboard(w);
   w->activateWindow();
 }
 
@@ -257,31 +336,7 @@ void Form::setCaption(const std::string& caption) {
   widget()->setWindowTitle(QString::fromStdString(caption));
 }
 
-Form::FrameMargins Form::frameMargins() {
-  QWidget* w = widget();
-  FrameMargins m;
-  const QRect outer = w->frameGeometry();
-  const QRect client = w->geometry();
-  // A system frame has a title bar: its top is deeper than its sides. (The
-  // offscreen platform reports a thin frame of equal sides and no bar.)
-  const int top = client.top() - outer.top();
-  const int bottom = outer.bottom() - client.bottom();
-  if (w->isVisible() && top > bottom) {
-    m.left = client.left() - outer.left();
-    m.top = top;
-    m.right = outer.right() - client.right();
-    m.bottom = bottom;
-    m.drawnBySystem = true;
-    return m;
-  }
-  QStyleOptionTitleBar bar;
-  bar.initFrom(w);
-  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
-  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
-  m.left = m.right = m.bottom = border;
-  m.top = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, w);
-  return m;
-}
+Form::FrameMargins Form::frameMargins() { return marginsOf(widget()); }
 
 long Form::Width() {
   const FrameMargins m = frameMargins();
@@ -328,6 +383,7 @@ void discardAll() {
   all.clear();
   flushUnloaded();
   firstShown() = nullptr;
+  placedWindows().clear();
   internal::resetEnding();
 }
 

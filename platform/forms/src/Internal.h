@@ -7,6 +7,8 @@
 
 #include "com/Err.h"
 
+class QDateTimeEdit;
+
 namespace forms::internal {
 
 // The widget of a control as the kind its window expects.
@@ -36,5 +38,14 @@ void resetEnding();
 
 // The first window that was shown (the screenshot hook grabs it).
 QWidget* firstShownWindow();
+
+// Makes a date picker take typed dates field by field; the typing ends
+// with context.
+void typeDatesByField(QDateTimeEdit* edit, QObject* context);
+
+// Sets up the keyboard of a shown window: Tab and Shift+Tab from control
+// to control in reading order, the focus on the first control, Enter on
+// buttons, a ring around a focused grid or scroll bar.
+void arrangeKeyboard(QWidget* window);
 
 }  // namespace forms::internal

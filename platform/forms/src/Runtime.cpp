@@ -3,16 +3,22 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -52,6 +58,31 @@ void report(const std::string& text) {
   MsgBox(text, vbExclamation, MessageTitle);
 }
 
+// A window manager draws the title in the frame's title bar, beside the
+// window's icon and its buttons, and cuts a title that has no room there.
+// The box takes the width they need together: window titles are commonly
+// bold, and the icon and each button about as wide as the bar is high. The
+// box fits its width to the row of its buttons, so the row takes it.
+void fitTitle(QMessageBox& box) {
+  QFont font = box.font();
+  font.setBold(true);
+  QStyleOptionTitleBar option;
+  option.initFrom(&box);
+  option.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &box);
+  // The bar of a frame that the window system drew around the window the
+  // box stands on tells the bars of this desktop.
+  if (const QWidget* parent = box.parentWidget(); parent && parent->windowHandle())
+    bar = std::max(bar, parent->windowHandle()->frameMargins().top());
+  constexpr int IconAndButtons = 4, Space = 1;  // the space around the title, one bar wide
+  int needed = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + (IconAndButtons + Space) * bar;
+  if (const QScreen* screen = box.screen()) needed = std::min(needed, screen->availableGeometry().width());
+  auto* buttons = box.findChild<QDialogButtonBox*>();
+  if (!buttons) return;
+  const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+  buttons->setMinimumWidth(needed - margins.left() - margins.right());
+}
+
 int realMsgBox(const MsgBoxCall& call) {
   if (!QApplication::instance()) return vbOK;
   QMessageBox box(QApplication::activeWindow());
@@ -81,6 +112,7 @@ int realMsgBox(const MsgBoxCall& call) {
   for (const Choice& c : choices) box.addButton(c.button);
   const size_t defaultChoice = std::min<size_t>((call.style & 0x300) >> 8, choices.size() - 1);
   box.setDefaultButton(choices[defaultChoice].button);
+  fitTitle(box);
   // The box runs an event loop of its own: a handler started from it is an
   // outermost one again.
   const int depth = internal::swapGuardDepth(0);

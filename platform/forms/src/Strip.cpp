@@ -304,6 +304,8 @@ void Strip::attach() {
   view->setRenderHint(QPainter::Antialiasing);
   view->setRubberBand(QChartView::NoRubberBand);
   view->setMinimumSize(200, 150);
+  // A picture, worked with the mouse: no stop for the keyboard.
+  view->setFocusPolicy(Qt::NoFocus);
   if (!place->layout()) {
     auto* box = new QVBoxLayout(place);
     box->setContentsMargins(0, 0, 0, 0);

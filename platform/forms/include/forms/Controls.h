@@ -148,7 +148,9 @@ class OptionButton : public Control {
   std::function<void()> click_;
 };
 
-// A date picker: shows the date, keeps the time of day of its Value.
+// A date picker: shows the date, keeps the time of day of its Value. A
+// person types a date into it field by field, month, day and year, with or
+// without separators; the arrow keys step the selected field.
 class DTPicker : public Control {
  public:
   using Control::Control;

@@ -55,7 +55,11 @@ class Form {
   // window that is not loaded loads it the same way.
   void load();
   // Loads when needed, then shows the window modeless and brings it to the
-  // front. A window that unloaded itself while loading is not shown.
+  // front. A window that unloaded itself while loading is not shown. Shown
+  // for the first time, a window goes where the system puts a new window
+  // (cascading from the last one shown), with the focus on its first
+  // control; Tab and Shift+Tab then go from control to control in the
+  // order a person reads the window.
   void Show();
   void Hide();
   // Runs Form_QueryUnload (mode vbFormCode); unless it cancels, hides the
