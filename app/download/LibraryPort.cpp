@@ -1,10 +1,14 @@
 #include "LibraryPort.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "com/Automation.h"
 #include "com/ComPtr.h"
 #include "com/Creation.h"
 #include "com/VariantBridge.h"
 #include "cuffport/Cuffport.h"
+#include "cuffport/CuffportReadTimeout.h"
 #include "download/Download.h"
 
 namespace download {
@@ -24,6 +28,9 @@ class LibraryPort final : public MeterPort {
     const com::HRESULT hr = com::CoCreateInstance(cuffport::CLSID_Cuffport, cuffport::IID__Cuffport, port_.putVoid());
     logCall("create");
     if (com::failed(hr) || !port_) throw PortFailure("The meter library cannot be created.");
+    // A library without the interface waits its own time for each report.
+    if (com::failed(port_->QueryInterface(cuffport::IID_ICuffportReadTimeout, readTimeout_.putVoid())))
+      readTimeout_.reset();
 
     com::ScopedVariant vendor, product;
     com::toVARIANT(com::Variant(static_cast<int>(cuffport::kMeterVendorId)), vendor.get());
@@ -46,7 +53,9 @@ class LibraryPort final : public MeterPort {
   }
 
   // A read that fails or times out means the meter stopped answering.
-  std::optional<Packet> read() override {
+  std::optional<Packet> read(std::chrono::milliseconds within) override {
+    if (readTimeout_)
+      readTimeout_->SetReadTimeout(static_cast<std::uint32_t>(std::clamp<std::int64_t>(within.count(), 0, UINT32_MAX)));
     com::ScopedVariant result;
     logCall("Readdevice");
     if (com::failed(port_->Readdevice(result.get()))) return std::nullopt;
@@ -59,11 +68,13 @@ class LibraryPort final : public MeterPort {
     logCall("closedevice");
     port_->closedevice(result.get());
     logCall("release");
+    readTimeout_.reset();
     port_.reset();
   }
 
  private:
   com::ComPtr<cuffport::_Cuffport> port_;
+  com::ComPtr<cuffport::ICuffportReadTimeout> readTimeout_;
 };
 
 }  // namespace

@@ -1,17 +1,28 @@
-// The chart window on a zone of 100 readings and on one of 100,000: from
-// the click on "View Chart" to the window's first frame, one step of the
-// scroll bar and one step of "Next" (each to the frame that shows it), and
-// the memory the open chart takes.
+// The chart window on zones of 100 to 1,000,000 readings: from the click on
+// "View Chart" to the window's first frame, one step of the scroll bar at
+// the full range and one step of "Next" (each to the frame that shows it),
+// and the memory the open chart takes. Beside the scroll step, its floor: a
+// plain widget of the chart's size that only fills itself, one frame per
+// step.
+//
+// The steps report the median and the slowest single step (median_ms,
+// max_ms) beside the mean that the benchmark's own time gives.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QChartView>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QScrollBar>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
@@ -23,36 +34,41 @@
 
 namespace {
 
-struct Folders {
-  support::TempDataFolder small, large;
-  Folders() {
-    support::FixtureDb(small.database()).defaultPatients().readings(1, 100, "Zone1");
-    support::FixtureDb(large.database()).defaultPatients().readings(1, 100000, "Zone1");
+// A data folder whose zone 1 holds that many readings, made once.
+const std::string& folderFor(long readings) {
+  static std::map<long, std::unique_ptr<support::TempDataFolder>> folders;
+  auto& folder = folders[readings];
+  if (!folder) {
+    folder = std::make_unique<support::TempDataFolder>();
+    support::FixtureDb(folder->database()).defaultPatients().readings(1, readings, "Zone1");
   }
-};
-
-Folders& folders() {
-  static Folders f;
-  return f;
+  return folder->path();
 }
 
-const std::string& folderFor(const benchmark::State& state) {
-  return state.range(0) == 100 ? folders().small.path() : folders().large.path();
+std::string label(long readings) {
+  std::string digits = std::to_string(readings);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits + " readings";
 }
 
-// Counts the paints of a widget.
+// Counts the paints of a widget and of every widget inside it.
 class PaintCounter : public QObject {
  public:
+  explicit PaintCounter(QWidget* watched) : watched_(watched) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
   int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() &&
+        (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object))))
+      ++paints;
     return false;
   }
+
+ private:
+  QWidget* watched_;
 };
 
-QWidget* chartViewport() { return Form2::instance().Strip1.widget()->findChild<QChartView*>()->viewport(); }
-
-// Runs events until the chart has painted once more.
+// Runs events until the watched widget has painted once more.
 void untilPainted(PaintCounter& counter) {
   const int before = counter.paints;
   QElapsedTimer waited;
@@ -71,49 +87,65 @@ Form1& startProgram() {
   return f;
 }
 
-void openChart(Form1& f, PaintCounter& counter) {
+QWidget* chartWidget() { return Form2::instance().Strip1.widget(); }
+
+void openChart(Form1& f, std::unique_ptr<PaintCounter>& counter) {
   f.view1.click();
   if (!forms::exists<Form2>() || !Form2::instance().Visible()) std::abort();
-  chartViewport()->installEventFilter(&counter);
-  untilPainted(counter);
+  counter = std::make_unique<PaintCounter>(chartWidget());
+  untilPainted(*counter);
 }
 
-const char* label(const benchmark::State& state) {
-  return state.range(0) == 100 ? "100 readings" : "100,000 readings";
+// The median and the slowest of single steps, in milliseconds.
+void reportSteps(benchmark::State& state, std::vector<double> steps) {
+  if (steps.empty()) return;
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["max_ms"] = steps.back();
+}
+
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_OpenChart(benchmark::State& state) {
-  support::ScopedEnv appData("AppData", folderFor(state));
+  support::ScopedEnv appData("AppData", folderFor(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     Form1& f = startProgram();
-    PaintCounter counter;
+    std::unique_ptr<PaintCounter> counter;
     state.ResumeTiming();
     openChart(f, counter);
     state.PauseTiming();
+    counter.reset();
     Form2::instance().Command1.click();
     forms::processEvents();
     state.ResumeTiming();
   }
   support::resetProgramState();
-  state.SetLabel(label(state));
+  state.SetLabel(label(state.range(0)));
 }
 
 // One step of the open chart, to the frame that shows it; the steps go
 // back and forth.
 void measureSteps(benchmark::State& state, const std::function<void(Form2&, bool back)>& step) {
-  support::ScopedEnv appData("AppData", folderFor(state));
+  support::ScopedEnv appData("AppData", folderFor(state.range(0)));
   Form1& f = startProgram();
-  PaintCounter counter;
+  std::unique_ptr<PaintCounter> counter;
   openChart(f, counter);
   bool back = true;
+  std::vector<double> steps;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     step(Form2::instance(), back);
     back = !back;
-    untilPainted(counter);
+    untilPainted(*counter);
+    steps.push_back(since(start));
   }
+  counter.reset();
   support::resetProgramState();
-  state.SetLabel(label(state));
+  reportSteps(state, std::move(steps));
+  state.SetLabel(label(state.range(0)));
 }
 
 void BM_ScrollStep(benchmark::State& state) {
@@ -127,6 +159,47 @@ void BM_NavigationStep(benchmark::State& state) {
   measureSteps(state, [](Form2& chart, bool back) { (back ? chart.Command3 : chart.Command2).click(); });
 }
 
+// The floor of a step: a window holding nothing but a widget of the
+// chart's size, which fills itself at every frame.
+class Filler : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+  }
+};
+
+void BM_PaintFloor(benchmark::State& state) {
+  QSize size;
+  {
+    support::ScopedEnv appData("AppData", folderFor(100));
+    Form1& f = startProgram();
+    std::unique_ptr<PaintCounter> counter;
+    openChart(f, counter);
+    size = chartWidget()->size();
+    counter.reset();
+    support::resetProgramState();
+  }
+  QWidget window;
+  auto* filler = new Filler;
+  filler->setParent(&window);
+  filler->setGeometry(QRect(QPoint(0, 0), size));
+  window.resize(size);
+  window.show();
+  PaintCounter counter(filler);
+  filler->update();
+  untilPainted(counter);
+  std::vector<double> steps;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    filler->update();
+    untilPainted(counter);
+    steps.push_back(since(start));
+  }
+  reportSteps(state, std::move(steps));
+  state.SetLabel(std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels");
+}
+
 // Resident and peak memory of the process, in MB.
 double statusMB(const std::string& key) {
   std::ifstream status("/proc/self/status");
@@ -136,24 +209,26 @@ double statusMB(const std::string& key) {
 }
 
 void BM_ChartMemory(benchmark::State& state) {
-  support::ScopedEnv appData("AppData", folderFor(state));
+  support::ScopedEnv appData("AppData", folderFor(state.range(0)));
   double growth = 0;
   for (auto _ : state) {
     Form1& f = startProgram();
     const double before = statusMB("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    PaintCounter counter;
+    std::unique_ptr<PaintCounter> counter;
     openChart(f, counter);
     growth = statusMB("VmHWM") - before;
+    counter.reset();
     support::resetProgramState();
   }
   state.counters["peak_growth_MB"] = growth;
-  state.SetLabel(label(state));
+  state.SetLabel(label(state.range(0)));
 }
 
-BENCHMARK(BM_OpenChart)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ScrollStep)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenChart)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScrollStep)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NavigationStep)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ChartMemory)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChartMemory)->Arg(100)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -78,6 +78,8 @@ HRESULT Cuffport::QueryInterface(com::REFIID iid, void** object) {
     *object = static_cast<_Cuffport*>(this);
   } else if (iid == IID_ICuffportDiagnostics) {
     *object = static_cast<ICuffportDiagnostics*>(this);
+  } else if (iid == IID_ICuffportReadTimeout) {
+    *object = static_cast<ICuffportReadTimeout*>(this);
   } else {
     *object = nullptr;
     return com::E_NOINTERFACE;
@@ -235,6 +237,7 @@ void Cuffport::readReport() {
   if (!held(deviceHandle) || length == 0) subscriptOutOfRange();
   readBuffer.assign(length, 0);
   bytesRead = 0;
+  hid::SetReadTimeout(deviceHandle, readTimeoutMs);
   if (!ReadFile(deviceHandle, readBuffer.data(), length, &bytesRead, nullptr)) transferFailed();
   for (size_t i = 1; i < length; ++i) {
     if (i - 1 >= reportHex.size()) subscriptOutOfRange();  // reports of more than 8 data bytes
@@ -299,5 +302,10 @@ HRESULT Cuffport::GetDevicePath(com::BSTR* path) {
 }
 
 HRESULT Cuffport::IsDeviceOpen() { return held(deviceHandle) ? com::S_OK : com::S_FALSE; }
+
+HRESULT Cuffport::SetReadTimeout(uint32_t milliseconds) {
+  readTimeoutMs = std::min<uint32_t>(milliseconds, hid::kReadTimeoutMs);
+  return com::S_OK;
+}
 
 }  // namespace cuffport

@@ -14,11 +14,12 @@
 #include "com/Variant.h"
 #include "cuffport/Cuffport.h"
 #include "cuffport/CuffportDiagnostics.h"
+#include "cuffport/CuffportReadTimeout.h"
 #include "hid/Hid.h"
 
 namespace cuffport {
 
-class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
+class Cuffport final : public _Cuffport, public ICuffportDiagnostics, public ICuffportReadTimeout {
  public:
   Cuffport();
 
@@ -44,6 +45,9 @@ class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
   HRESULT GetReportLengths(uint16_t* inputReportByteLength, uint16_t* outputReportByteLength) override;
   HRESULT GetDevicePath(com::BSTR* path) override;
   HRESULT IsDeviceOpen() override;
+
+  // ICuffportReadTimeout
+  HRESULT SetReadTimeout(uint32_t milliseconds) override;
 
  private:
   ~Cuffport();
@@ -74,6 +78,7 @@ class Cuffport final : public _Cuffport, public ICuffportDiagnostics {
   std::vector<uint8_t> outputReport;
   uint32_t bytesRead = 0;
   uint32_t bytesWritten = 0;
+  uint32_t readTimeoutMs = hid::kReadTimeoutMs;
 
   com::ComPtr<com::ITypeInfo> typeInfo_;
   std::atomic<uint32_t> references_{1};

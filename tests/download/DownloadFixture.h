@@ -116,9 +116,9 @@ class DownloadTestBase : public ::testing::Test {
   // Today's date for the decoding; the seconds field moves on by one at
   // every read, so the download's wait ends at once.
   void useClock(int year, int month, int day) {
-    download::testing::setClock({[this] { return (tick_++) % 60; }, [] {}, [=] {
-                                   return download::CalendarDay{year, month, day};
-                                 }});
+    // The computer's own monotonic time: no download here runs near the limit.
+    download::testing::setClock(
+        {[this] { return (tick_++) % 60; }, [] {}, [=] { return download::CalendarDay{year, month, day}; }, {}});
   }
 
   // The meter with these readings in zone 1 (or the zone given).

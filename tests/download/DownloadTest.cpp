@@ -324,7 +324,7 @@ TEST_P(DownloadTest, WaitEndsTwoSecondsOnByTheSecondsField) {
     size_t reads = 0, pauses = 0;
     std::vector<std::uint8_t> commandsAtEnd;
     download::testing::setClock({[&] { return c.clock[std::min(reads++, c.clock.size() - 1)]; }, [&] { ++pauses; },
-                                 [] { return download::CalendarDay{2024, 6, 15}; }});
+                                 [] { return download::CalendarDay{2024, 6, 15}; }, {}});
     startMain();
     pressPcLink();
     EXPECT_EQ(reads, c.readsBeforeZone);

@@ -45,7 +45,8 @@ const support::ChildRole killedSave("killed-save", [](const std::string& argumen
   sim.start();
   support::MsgBoxRecorder boxes;
   int tick = 0;
-  download::testing::setClock({[&] { return tick++ % 60; }, [] {}, [] { return download::CalendarDay{2024, 6, 15}; }});
+  download::testing::setClock(
+      {[&] { return tick++ % 60; }, [] {}, [] { return download::CalendarDay{2024, 6, 15}; }, {}});
   download::testing::setSaveInsertHook([killAt](int inserted) {
     if (inserted == killAt) ::kill(::getpid(), SIGKILL);
   });

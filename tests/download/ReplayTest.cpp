@@ -112,5 +112,26 @@ TEST_P(DownloadTest, WholeExchangeHasATimeLimit) {
   EXPECT_FALSE(saveWindowOpen());
 }
 
+// By the computer's own clock: a meter that sends a report every 4.9 s,
+// each just inside the wait of a single read. The third report of the zone
+// would come at 34.3 s; the read that waits for it gives up at 30 s.
+TEST_P(DownloadTest, ASlowMeterEndsTheDownloadWhenTheThirtySecondsAreUp) {
+  plugIn(meterWith(7, {0, 1, 2}));
+  sim.setReportInterval(4900ms);
+  startMain();
+
+  const auto pressed = std::chrono::steady_clock::now();
+  pressPcLink();
+  const auto took = std::chrono::steady_clock::now() - pressed;
+
+  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  EXPECT_GE(took, 30s);
+  EXPECT_LT(took, 31s);
+  EXPECT_EQ(sim.commands(meter), (std::vector<std::uint8_t>{0x09, 0x00}));
+  EXPECT_TRUE(closedThenReleased());
+  EXPECT_TRUE(allButtonsEnabled());
+  EXPECT_FALSE(saveWindowOpen());
+}
+
 }  // namespace
 }  // namespace dltest

@@ -110,18 +110,20 @@ TEST(ReadMeter, UnknownMemoryTypeStopsAfterTheStatus) {
 }
 
 TEST(ReadMeter, WholeExchangeEndsOnceItHasRunForThirtySeconds) {
-  // 86 reports in all: four of the status and 82 of the zone.
+  // 86 reports in all: four of the status and 82 of the zone. Each read may
+  // wait only for what is left of the 30 seconds.
   struct Case {
     std::chrono::milliseconds perReport;
     int message;
     int reads;
     std::vector<std::uint8_t> commands;
+    std::chrono::milliseconds lastWait;  // what the last read was allowed
   };
   const Case cases[] = {
-      {300ms, 0, 86, {StatusCommand, 0x00}},                      // 25.8 s in all
-      {349ms, ReconnectMeterMessage, 86, {StatusCommand, 0x00}},  // the last report comes at 30.014 s
-      {4900ms, ReconnectMeterMessage, 7, {StatusCommand, 0x00}},  // just inside a read's own limit each time
-      {10s, ReconnectMeterMessage, 3, {StatusCommand}},           // the status alone takes too long
+      {300ms, 0, 86, {StatusCommand, 0x00}, 4500ms},                      // 25.8 s in all
+      {349ms, ReconnectMeterMessage, 86, {StatusCommand, 0x00}, 335ms},   // the last report comes at 30.014 s
+      {4900ms, ReconnectMeterMessage, 7, {StatusCommand, 0x00}, 600ms},   // just inside a read's own limit each time
+      {10s, ReconnectMeterMessage, 3, {StatusCommand}, 10s},              // the status alone takes too long
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.perReport.count());
@@ -135,6 +137,9 @@ TEST(ReadMeter, WholeExchangeEndsOnceItHasRunForThirtySeconds) {
     EXPECT_EQ(read.message, c.message);
     EXPECT_EQ(meter.reads(), c.reads);
     EXPECT_EQ(meter.commands(), c.commands);
+    ASSERT_FALSE(meter.waits().empty());
+    EXPECT_EQ(meter.waits().front(), 30s);
+    EXPECT_EQ(meter.waits().back(), c.lastWait);
   }
 }
 

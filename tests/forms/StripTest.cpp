@@ -3,14 +3,10 @@
 // bar's values and Change.
 #include <gtest/gtest.h>
 
-#include <QChart>
-#include <QChartView>
+#include <QEvent>
 #include <QImage>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QScrollBar>
 #include <QTest>
-#include <QValueAxis>
 #include <cmath>
 
 #include "forms/Forms.h"
@@ -26,6 +22,30 @@ class ChartWindow : public forms::Form {
   forms::FlatScrollBar FlatScrollBar1{this, "FlatScrollBar1"};
 };
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+bool isTraceColour(const QColor& c, int trace) {
+  switch (trace) {
+    case 0:
+      return c.red() > 150 && c.green() < 110 && c.blue() < 110;
+    case 2:
+      return c.green() > 110 && c.red() < 110 && c.blue() < 110;
+    default:
+      return c.blue() > 130 && c.red() < 90 && c.green() < 140;
+  }
+}
+
+// Red on some part of the pixel, as a smoothed edge gives it.
+bool tinted(const QColor& c) { return c.red() - c.green() > 40; }
+
 class StripTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -40,16 +60,14 @@ class StripTest : public testing::Test {
   static void settle() {
     for (int i = 0; i < 3; ++i) forms::processEvents();
   }
-  QChartView* view() { return w->Strip1.widget()->findChild<QChartView*>(); }
-  QChart* chart() { return view()->chart(); }
-  QLineSeries* series(int t) { return static_cast<QLineSeries*>(chart()->series().at(t)); }
-  QValueAxis* axis(Qt::Orientation o) { return static_cast<QValueAxis*>(chart()->axes(o).front()); }
-  // The viewport point over x, halfway up the plot area.
+  QWidget* chart() { return w->Strip1.widget(); }
+  // The widget point over x, halfway up the values.
   QPoint pointAt(double x) {
-    const QRectF area = chart()->plotArea();
-    const QValueAxis* a = axis(Qt::Horizontal);
-    const QPointF inChart(area.left() + (x - a->min()) / (a->max() - a->min()) * area.width(), area.center().y());
-    return view()->mapFromScene(chart()->mapToScene(inChart));
+    const forms::StripPoint p = w->Strip1.pixelAt(x, 100);
+    return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+  }
+  QColor pixel(const QImage& image, const forms::StripPoint& p, double dy = 0) {
+    return image.pixelColor(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y + dy)));
   }
   void plot(long count) {
     forms::guarded([&] {
@@ -64,15 +82,12 @@ class StripTest : public testing::Test {
 };
 
 TEST_F(StripTest, DesignSettingsGiveTheCaptionsTraceNamesAndMode) {
-  EXPECT_EQ(axis(Qt::Horizontal)->titleText(), "Data No.");
-  EXPECT_EQ(axis(Qt::Vertical)->titleText(), "mmHg");
-  ASSERT_EQ(chart()->series().size(), 3);
-  QStringList legend;
-  for (QLegendMarker* m : chart()->legend()->markers()) legend << m->label();
-  EXPECT_EQ(legend, (QStringList{"Systolic", "Diastolic", "Pluse"}));
-  EXPECT_TRUE(chart()->legend()->isVisible());
+  EXPECT_EQ(w->Strip1.XCaption(), "Data No.");
+  EXPECT_EQ(w->Strip1.YCaption(), "mmHg");
+  EXPECT_EQ(w->Strip1.TraceName(0), "Systolic");
+  EXPECT_EQ(w->Strip1.TraceName(1), "Diastolic");
+  EXPECT_EQ(w->Strip1.TraceName(2), "Pluse");
   EXPECT_EQ(w->Strip1.SeriesMode(), 2);
-  for (int t = 0; t < 3; ++t) EXPECT_FALSE(series(t)->useOpenGL());
   try {
     w->Strip1.AddTracePoint(3, 1, 1);
     FAIL() << "a fourth trace of three";
@@ -81,57 +96,74 @@ TEST_F(StripTest, DesignSettingsGiveTheCaptionsTraceNamesAndMode) {
   }
 }
 
-TEST_F(StripTest, PointsReachEachSeriesInOneReplaceOnceTheHandlerHasReturned) {
-  int replaced = 0, added = 0;
-  for (int t = 0; t < 3; ++t) {
-    QObject::connect(series(t), &QXYSeries::pointsReplaced, [&] { ++replaced; });
-    QObject::connect(series(t), &QXYSeries::pointAdded, [&] { ++added; });
-  }
-  plot(200);
-  w->Strip1.setXExtent(205);
-  EXPECT_EQ(series(0)->count(), 0) << "nothing drawn inside the handler";
-  settle();
-  EXPECT_EQ(replaced, 3);
-  EXPECT_EQ(added, 0);
-  ASSERT_EQ(series(1)->count(), 200);
-  EXPECT_EQ(series(1)->at(6), QPointF(7, w->Strip1.TracePoints(1)[6].y));
-  EXPECT_FALSE(series(0)->pointsVisible()) << "no room to mark 200 points";
+TEST_F(StripTest, PointsReachTheDrawingInOneFrameOnceTheHandlerHasReturned) {
+  PaintCounter counter;
+  chart()->installEventFilter(&counter);
+  plot(20);
   w->Strip1.setXExtent(40);
+  w->Strip1.setCursorPosition(-1);  // out of sight
+  EXPECT_EQ(counter.paints, 0) << "nothing drawn inside the handler";
   settle();
-  EXPECT_TRUE(series(0)->pointsVisible()) << "mode 2 marks the points when there is room";
-  w->Strip1.setSeriesMode(0);
-  settle();
-  EXPECT_FALSE(series(0)->pointsVisible());
+  EXPECT_EQ(counter.paints, 1);
+
+  // Mode 2 marks each point when there is room; a flat trace shows it: the
+  // line is 2 pixels thick, a mark 5.
+  forms::guarded([&] {
+    w->Strip1.ClearTraces();
+    for (int i = 1; i <= 100; ++i) w->Strip1.AddTracePoint(0, i, 150);
+  });
+  struct Case {
+    std::int32_t mode;
+    double extent;
+    bool marked;
+  };
+  for (const Case& c : {Case{2, 40, true}, Case{0, 40, false}, Case{2, 105, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", extent " << c.extent);
+    w->Strip1.setSeriesMode(c.mode);
+    w->Strip1.setXExtent(c.extent);
+    settle();
+    const QImage image = chart()->grab().toImage();
+    int marks = 0;
+    for (int i = 2; i <= 19; ++i) {
+      const forms::StripPoint at = w->Strip1.pixelAt(i, 150);
+      EXPECT_TRUE(isTraceColour(pixel(image, at), 0)) << "point " << i;
+      if (tinted(pixel(image, at, -2)) && tinted(pixel(image, at, 2))) ++marks;
+    }
+    EXPECT_EQ(marks, c.marked ? 18 : 0);
+  }
 }
 
-TEST_F(StripTest, TheVisibleRangeDrawsOnlyWhatItNeedsOfALongTrace) {
+TEST_F(StripTest, TheVisibleRangeShowsItsPointsAndTheLinesLeavingIt) {
   constexpr long count = 100000;
   plot(count);
-  w->Strip1.setXStart(0);
   w->Strip1.setXExtent(count + 5);
+  w->Strip1.setCursorPosition(-1);
   settle();
-  EXPECT_EQ(axis(Qt::Horizontal)->min(), 0);
-  EXPECT_EQ(axis(Qt::Horizontal)->max(), count + 5);
+  // The lowest value of the lowest trace and the highest of the highest
+  // are drawn where they are, among a hundred thousand.
   const auto& all = w->Strip1.TracePoints(0);
   ASSERT_EQ(all.size(), size_t(count));
-  const QList<QPointF> drawn = series(0)->points();
-  EXPECT_LE(drawn.size(), 2 * chart()->plotArea().width() + 2);
-  const double column = (count + 5) / chart()->plotArea().width();  // positions per pixel column
-  EXPECT_LT(drawn.front().x(), 1 + column) << "the line starts in the first column";
-  EXPECT_GT(drawn.back().x(), count - column);
-  auto [lo, hi] = std::minmax_element(all.begin(), all.end(), [](auto& a, auto& b) { return a.y < b.y; });
-  double drawnLow = 1e9, drawnHigh = -1e9;
-  for (const QPointF& p : drawn) drawnLow = std::min(drawnLow, p.y()), drawnHigh = std::max(drawnHigh, p.y());
-  EXPECT_EQ(drawnLow, lo->y);
-  EXPECT_EQ(drawnHigh, hi->y);
-  EXPECT_FALSE(series(0)->pointsVisible());
+  const auto byValue = [](auto& a, auto& b) { return a.y < b.y; };
+  const auto lo = std::min_element(all.begin(), all.end(), byValue);
+  const auto hi = std::max_element(w->Strip1.TracePoints(2).begin(), w->Strip1.TracePoints(2).end(), byValue);
+  QImage image = chart()->grab().toImage();
+  EXPECT_TRUE(isTraceColour(pixel(image, w->Strip1.pixelAt(lo->x, lo->y)), 0));
+  EXPECT_TRUE(isTraceColour(pixel(image, w->Strip1.pixelAt(hi->x, hi->y)), 2));
 
-  // Narrowed to 0 .. 30: every point in the range and one beyond it.
+  // Narrowed to 0 .. 30: the line from 30 to 31 reaches the right end of
+  // the view, and nothing is drawn beyond it.
   w->Strip1.setXExtent(30);
   settle();
-  ASSERT_EQ(series(2)->count(), 31);
-  EXPECT_EQ(series(2)->at(30).x(), 31);
-  EXPECT_EQ(axis(Qt::Horizontal)->max(), 30);
+  image = chart()->grab().toImage();
+  const forms::StripPoint at30 = w->Strip1.pixelAt(30, all[29].y), at31 = w->Strip1.pixelAt(31, all[30].y);
+  const double edge = at30.x - 1;  // the last pixel column of the view
+  const double y = at30.y + (at31.y - at30.y) * (edge - at30.x) / (at31.x - at30.x);
+  EXPECT_TRUE(isTraceColour(pixel(image, {edge, y}), 0));
+  int beyond = 0;
+  for (int x = static_cast<int>(at30.x) + 3; x < image.width(); ++x)
+    for (int row = 0; row < image.height(); ++row)
+      if (isTraceColour(image.pixelColor(x, row), 0)) ++beyond;
+  EXPECT_EQ(beyond, 0);
 }
 
 TEST_F(StripTest, TheUserDragsTheCursorAndOnlyThatRaisesCursorMoved) {
@@ -144,17 +176,16 @@ TEST_F(StripTest, TheUserDragsTheCursorAndOnlyThatRaisesCursorMoved) {
   EXPECT_EQ(w->Strip1.CursorPosition(), 3);
   EXPECT_EQ(moves, 0) << "the program's own position";
 
-  QWidget* viewport = view()->viewport();
-  QTest::mousePress(viewport, Qt::LeftButton, {}, pointAt(3));
-  QTest::mouseMove(viewport, pointAt(9));
+  QTest::mousePress(chart(), Qt::LeftButton, {}, pointAt(3));
+  QTest::mouseMove(chart(), pointAt(9));
   EXPECT_NEAR(w->Strip1.CursorPosition(), 9, 0.1) << "the cursor follows the mouse";
   EXPECT_EQ(moves, 0);
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointAt(12));
+  QTest::mouseRelease(chart(), Qt::LeftButton, {}, pointAt(12));
   EXPECT_NEAR(w->Strip1.CursorPosition(), 12, 0.1);
   EXPECT_EQ(moves, 1);
 
   // A press outside the plot area moves nothing.
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseClick(chart(), Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_NEAR(w->Strip1.CursorPosition(), 12, 0.1);
   EXPECT_EQ(moves, 1);
 }
@@ -166,7 +197,7 @@ TEST_F(StripTest, AGrabOfTheWindowShowsTheTracesAndTheCursor) {
   settle();
   const QImage image = w->widget()->grab().toImage();
   int red = 0, cursor = 0;
-  const int cursorX = view()->mapTo(w->widget(), pointAt(25)).x();
+  const int cursorX = chart()->mapTo(w->widget(), pointAt(25)).x();
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);

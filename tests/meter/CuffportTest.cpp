@@ -360,7 +360,7 @@ TEST_P(MeterTest, ADeviceWhoseReportsCannotBeDescribedIsGivenBack) {
   EXPECT_EQ(meter.close(), com::S_OK);
 }
 
-TEST_P(MeterTest, ASilentMeterFailsTheReadAfterFiveSeconds) {
+TEST_P(MeterTest, ASilentMeterFailsTheReadAfterFiveSecondsOrTheShorterTimeSet) {
   sim.addMeter();
   sim.injectFault({Fault::Silence, 1, 0x09});  // the start marker, then nothing
   sim.start();
@@ -368,12 +368,22 @@ TEST_P(MeterTest, ASilentMeterFailsTheReadAfterFiveSeconds) {
   ASSERT_EQ(meter.open(), true);
   ASSERT_EQ(meter.write({0x09}), com::S_OK);
   EXPECT_EQ(meter.read(), hexTexts(metersim::kStartMarker));
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(meter.read(), std::nullopt);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(formatHResult(meter.lastResult), kTimeout);
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_LT(waited, std::chrono::milliseconds(7000));
+
+  com::ComPtr<cuffport::ICuffportReadTimeout> timeout;
+  ASSERT_EQ(meter->QueryInterface(cuffport::IID_ICuffportReadTimeout, timeout.putVoid()), com::S_OK);
+  EXPECT_EQ(timeout->SetReadTimeout(300), com::S_OK);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(meter.read(), std::nullopt);
+  waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(formatHResult(meter.lastResult), kTimeout);
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
 }
 
 TEST_P(MeterTest, AMeterPulledOutMidAnswerFailsTheNextRead) {

@@ -15,6 +15,7 @@
 #include "com/Creation.h"
 #include "cuffport/Cuffport.h"
 #include "cuffport/CuffportDiagnostics.h"
+#include "cuffport/CuffportReadTimeout.h"
 #include "metersim/MeterSimulator.h"
 #include "metersim/TestRegistry.h"
 #include "metersim/TransportTest.h"

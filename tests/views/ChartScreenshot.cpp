@@ -1,14 +1,15 @@
 // Saves a picture of the chart window for the documentation: a new data
-// folder whose zone 1 holds 100 readings, the program started on it, "View
-// Chart" pressed, "Next" pressed up to reading 40, and the chart window
-// grabbed once it is drawn.
+// folder whose zone 1 holds 100 readings (or the count given), the program
+// started on it, "View Chart" pressed, "Next" pressed up to reading 40, and
+// the chart window grabbed once it is drawn.
 //
-//   chart-screenshot <file.png> [language mode]
+//   chart-screenshot <file.png> [language mode] [readings]
 //
 // Language mode "1" follows the system language (LANG), "2" (the default)
 // is English.
 #include <QApplication>
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -30,11 +31,18 @@ int main(int argc, char** argv) {
   folder.writeLanguageMode(argc > 2 ? argv[2] : "2");
   support::FixtureDb db(folder.database());
   db.patient(1, "Ann", "Lee").patient(2, "Zone2", "").patient(3, "Zone3", "");
-  for (int i = 1; i <= 100; ++i) {
+  const long readings = argc > 3 ? std::atol(argv[3]) : 100;
+  db.exec("BEGIN");
+  for (long i = 1; i <= readings; ++i) {
     support::Reading r;
     r.number = i;
+    // Thirty readings a month from March 2024, one a day.
+    using namespace std::chrono;
+    const year_month_day day{sys_days{year_month_day{year(2024) / March / 1} + months((i - 1) / 30)} +
+                             days((i - 1) % 30)};
     char date[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/2024", 3 + (i - 1) / 30, 1 + (i - 1) % 30);
+    std::snprintf(date, sizeof date, "%02u/%02u/%04d", static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()), static_cast<int>(day.year()));
     r.date = date;
     r.time = i % 2 ? "7:" + std::to_string(10 + i % 40) + " AM" : "9:" + std::to_string(10 + i % 45) + " PM";
     char value[8];
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
     r.lastName = "Lee";
     db.reading(r);
   }
+  db.exec("COMMIT");
 
   forms::Application application(argc, argv);
   // A message would wait for an answer nobody gives: report it and stop.

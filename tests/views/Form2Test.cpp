@@ -4,11 +4,11 @@
 // run against a database.
 #include <gtest/gtest.h>
 
-#include <QChart>
-#include <QChartView>
+#include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <QValueAxis>
+#include <cmath>
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
@@ -68,18 +68,14 @@ class Form2Test : public support::MainWindowTest {
 
   // Drags the chart's cursor with the mouse from where it stands to x.
   static void dragCursor(Form2& c, double x) {
-    auto* view = c.Strip1.widget()->findChild<QChartView*>();
-    QChart* chart = view->chart();
     auto at = [&](double value) {
-      const QRectF area = chart->plotArea();
-      auto* axis = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
-      const QPointF p(area.left() + (value - axis->min()) / (axis->max() - axis->min()) * area.width(),
-                      area.center().y());
-      return view->mapFromScene(chart->mapToScene(p));
+      const forms::StripPoint p = c.Strip1.pixelAt(value, 100);
+      return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     };
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at(c.Strip1.CursorPosition()));
-    QTest::mouseMove(view->viewport(), at((c.Strip1.CursorPosition() + x) / 2));
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(x));
+    QWidget* chart = c.Strip1.widget();
+    QTest::mousePress(chart, Qt::LeftButton, {}, at(c.Strip1.CursorPosition()));
+    QTest::mouseMove(chart, at((c.Strip1.CursorPosition() + x) / 2));
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, at(x));
     settle();
   }
 };
@@ -171,6 +167,30 @@ TEST_F(Form2Test, AZoneBeyond32767ReadingsDrawsLikeASmallOne) {
   c.last1.click();
   EXPECT_EQ(c.Strip1.CursorPosition(), 40000);
   EXPECT_EQ(c.Text4.Text(), "40000");
+}
+
+// The chart window on 100,000 readings whose systolic values cycle through
+// 90 to 179: some 180 readings fall on each pixel column, a whole cycle, so
+// the systolic band is solid from 105 to 175 mmHg on every column.
+TEST_F(Form2Test, TheDenseSystolicTraceIsSolidOnEveryPixelColumn) {
+  Form2& c = openOn(100000);
+  const QImage image = c.Strip1.widget()->grab().toImage();
+  const forms::StripPoint top = c.Strip1.pixelAt(1, 175), bottom = c.Strip1.pixelAt(100000, 105);
+  int columns = 0;
+  std::vector<int> broken;
+  for (int x = static_cast<int>(std::ceil(top.x)) + 1; x < static_cast<int>(bottom.x) - 1; ++x) {
+    ++columns;
+    for (int y = static_cast<int>(std::ceil(top.y)); y <= static_cast<int>(bottom.y); ++y) {
+      const QColor p = image.pixelColor(x, y);
+      if (!(p.red() > 150 && p.green() < 110 && p.blue() < 110)) {
+        broken.push_back(x);
+        break;
+      }
+    }
+  }
+  EXPECT_GT(columns, 400);
+  EXPECT_TRUE(broken.empty()) << broken.size() << " of " << columns << " columns with a gap, the first at x = "
+                              << broken.front();
 }
 
 TEST_F(Form2Test, ACellThatIsNoNumberLeavesAGapInItsTraceOnly) {
@@ -277,6 +297,35 @@ TEST_F(Form2PeriodTest, AWrongOrEmptyRangeGivesItsMessageAndTheEmptyView) {
     EXPECT_EQ(xs(c, 0).size(), 16u);
     EXPECT_EQ(c.Text2.Text(), "Ann");
   }
+}
+
+// What the screen shows of the chart after the range narrowed (a period,
+// then the scroll bar to its start) is what a full drawing of it shows: no
+// mark of an earlier drawing is left behind.
+TEST_F(Form2PeriodTest, ANarrowerRangeLeavesNoMarkOfTheEarlierDrawingOnTheScreen) {
+  Form2& c = *open();
+  showPeriod(c, "  8 AM", "  9 AM");  // twelve readings, each point marked
+  static_cast<QScrollBar*>(c.FlatScrollBar1.widget())->triggerAction(QAbstractSlider::SliderToMinimum);
+  settle();
+  ASSERT_EQ(c.Strip1.XExtent(), 10);
+
+  QWidget* chart = c.Strip1.widget();
+  QWidget* window = chart->window();
+  const QRect area(chart->mapTo(window, QPoint(0, 0)), chart->size());
+  const QImage screen =
+      window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+  const QImage drawn = chart->grab().toImage();
+  ASSERT_EQ(screen.size(), drawn.size());
+  int stale = 0;
+  QRect where;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (screen.pixel(x, y) != drawn.pixel(x, y)) {
+        ++stale;
+        where |= QRect(x, y, 1, 1);
+      }
+  EXPECT_EQ(stale, 0) << "pixels left of an earlier drawing, within x " << where.left() << " to " << where.right()
+                      << ", y " << where.top() << " to " << where.bottom();
 }
 
 TEST_F(Form2PeriodTest, NavigationButtonsAtBothEndsOfTheView) {

@@ -18,7 +18,10 @@ MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock) {
   };
   const std::chrono::milliseconds started = clock.monotonic();
   auto next = [&]() -> std::optional<Packet> {
-    std::optional<Packet> packet = port.read();
+    const std::chrono::milliseconds left = ExchangeTimeLimit - (clock.monotonic() - started);
+    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+    std::optional<Packet> packet = port.read(left);
+    // A port that cannot shorten its wait may come back late.
     if (clock.monotonic() - started >= ExchangeTimeLimit) return std::nullopt;
     return packet;
   };

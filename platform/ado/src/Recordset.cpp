@@ -73,6 +73,18 @@ void Recordset::Impl::closeStatement() {
 
 void Recordset::Impl::fetch(size_t rows) {
   if (!statement) return;
+  // Once the number of rows is known, their room is taken at once: growing
+  // by doubling copies the rows read so far again and again, a large part
+  // of reading a million rows. The text takes as much a row as the rows
+  // read so far, and an eighth more.
+  if (knownTotal > 0 && ids.capacity() < static_cast<size_t>(knownTotal)) {
+    const size_t total = static_cast<size_t>(knownTotal);
+    slots.reserve(total * width);
+    tags.reserve(total * width);
+    ids.reserve(total);
+    order.reserve(total);
+    if (!ids.empty()) text.reserve(text.size() / ids.size() * total / 8 * 9);
+  }
   try {
     for (size_t i = 0; i < rows; ++i) {
       if (!statement->step()) {

@@ -57,6 +57,7 @@ struct Device {
   std::string sysfsDevice;  // <sysfs>/class/hidraw/hidrawN/device
   bool layoutRead = false;
   std::optional<ReportLayout> layout;
+  int readTimeoutMs = kReadTimeoutMs;
 };
 
 // Every object handed out is remembered, so a stale or foreign handle is
@@ -398,7 +399,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
   if (overlapped) return fail(ERROR_NOT_SUPPORTED, FALSE);
   if (!buffer && bytesToRead) return fail(ERROR_INVALID_PARAMETER, FALSE);
   auto* out = static_cast<uint8_t*>(buffer);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(d->readTimeoutMs);
   const std::optional<ReportLayout>& layout = layoutOf(*d);
   const DWORD reportLength = layout ? layout->inputReportByteLength() : 0;
 
@@ -435,6 +436,14 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
     if (error != ERROR_SUCCESS) return fail(error, FALSE);
   }
   if (bytesRead) *bytesRead = reportLength;
+  lastError = ERROR_SUCCESS;
+  return TRUE;
+}
+
+BOOL SetReadTimeout(HANDLE file, DWORD milliseconds) {
+  Device* d = deviceOf(file);
+  if (!d) return fail(ERROR_INVALID_HANDLE, FALSE);
+  d->readTimeoutMs = static_cast<int>(std::min<DWORD>(milliseconds, kReadTimeoutMs));
   lastError = ERROR_SUCCESS;
   return TRUE;
 }

@@ -47,8 +47,9 @@ void ReplayPort::write(std::uint8_t command) {
   next_ = 0;
 }
 
-std::optional<download::Packet> ReplayPort::read() {
+std::optional<download::Packet> ReplayPort::read(std::chrono::milliseconds within) {
   ++trace_->reads;
+  trace_->waits.push_back(within);
   if (onRead_) onRead_();
   if (next_ >= pending_.size()) return std::nullopt;
   return pending_[next_++];
@@ -58,6 +59,7 @@ void ReplayPort::close() { trace_->closed = true; }
 
 const std::vector<std::uint8_t>& ReplayPort::commands() const { return trace_->commands; }
 int ReplayPort::reads() const { return trace_->reads; }
+const std::vector<std::chrono::milliseconds>& ReplayPort::waits() const { return trace_->waits; }
 bool ReplayPort::closed() const { return trace_->closed; }
 
 }  // namespace replay

@@ -9,8 +9,9 @@
 // SeriesMode).
 //
 // Points reach the drawing together once the handler that added them has
-// returned, and only what the visible range needs of them: a trace of many
-// thousand points draws as fast as one of a few hundred.
+// returned, and only what the visible range needs of them: a trace of a
+// million points draws as fast as one of a few hundred. Every frame draws
+// the whole chart.
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,16 @@ class Strip : public Control {
   // Runs when the user has moved the cursor; never for a position the
   // program sets.
   void onCursorMoved(std::function<void()> handler);
+
+  // The design settings as the chart shows them: the axis captions and the
+  // legend's name of a trace (error 380 as above).
+  std::string XCaption() const;
+  std::string YCaption() const;
+  std::string TraceName(int trace) const;
+
+  // Where the point (x, y) of the chart is drawn, in pixels of the chart's
+  // widget, by what the chart holds now.
+  StripPoint pixelAt(double x, double y) const;
 
   struct Impl;
 

@@ -151,10 +151,15 @@ BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA preparsedData);
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsedData, HIDP_CAPS* capabilities);
 
 // On a HID device: reads exactly one input report (the buffer must hold
-// InputReportByteLength bytes), waiting at most kReadTimeoutMs; a time-out
-// fails with ERROR_TIMEOUT, a device that went away with
-// ERROR_DEVICE_NOT_CONNECTED. Overlapped I/O is not supported.
+// InputReportByteLength bytes), waiting at most the handle's read time-out
+// (kReadTimeoutMs unless set shorter); a time-out fails with ERROR_TIMEOUT,
+// a device that went away with ERROR_DEVICE_NOT_CONNECTED. Overlapped I/O
+// is not supported.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
+// The read time-out of a handle: at most `milliseconds` from now on, never
+// longer than kReadTimeoutMs. Not a Windows call: there a caller bounds a
+// read by waiting on overlapped I/O, which this layer does not offer.
+BOOL SetReadTimeout(HANDLE file, DWORD milliseconds);
 // On a HID device: writes one output report, byte 0 the report ID.
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped);
 

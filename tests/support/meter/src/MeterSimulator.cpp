@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -153,6 +154,16 @@ struct SimDevice {
   bool unplugWhenDrained = false;
   bool unplugged = false;
   Clock::time_point lastWrite{};
+  Clock::duration reportInterval{};
+  Clock::time_point nextReport{};  // when a slow meter sends its next report
+
+  bool slow() const { return reportInterval > Clock::duration::zero(); }
+  // Whether the report at the front may go now: a slow meter's only once
+  // its time has come, and then whole.
+  bool reportDue() const { return !slow() || flood || pendingWritten > 0 || Clock::now() >= nextReport; }
+  void reportSent() {
+    if (slow()) nextReport = Clock::now() + reportInterval;
+  }
 };
 
 struct MeterSimulator::State {
@@ -200,9 +211,10 @@ struct MeterSimulator::State {
   // device out once they have read what it sent before going.
   void pump(SimDevice& d) {
     if (!d.fuse || d.unplugged) return;
-    while (!d.pending.empty() && (d.flood || nodes->room(d.hidraw) > 0)) {
+    while (!d.pending.empty() && (d.flood || nodes->room(d.hidraw) > 0) && d.reportDue()) {
       nodes->send(d.hidraw, std::move(d.pending.front()));
       d.pending.pop_front();
+      d.reportSent();
     }
     if (d.pending.empty()) d.flood = false;
     if (d.unplugWhenDrained && d.pending.empty() && nodes->drained(d.hidraw)) pullOut(d);
@@ -278,6 +290,7 @@ struct MeterSimulator::State {
     d.pending.clear();
     d.pendingWritten = 0;
     for (const Packet& p : packets) d.pending.emplace_back(p.begin(), p.end());
+    d.nextReport = Clock::now() + d.reportInterval;
   }
 
   void receive(SimDevice& d) {
@@ -297,16 +310,20 @@ struct MeterSimulator::State {
     }
   }
 
-  // Writes what is pending to the terminal as far as it takes it.
+  // Writes what is pending to the terminal as far as it takes it; a slow
+  // meter's next report only, once its time has come.
   static void send(SimDevice& d) {
-    while (!d.pending.empty()) {
+    const bool oneReport = d.slow() && !d.flood;
+    if (oneReport && !d.reportDue()) return;
+    const size_t before = d.pending.size();
+    while (!d.pending.empty() && !(oneReport && d.pending.size() < before)) {
       uint8_t buf[512];
       size_t n = 0;
       size_t skip = d.pendingWritten;
       for (const auto& chunk : d.pending) {
         for (size_t i = skip; i < chunk.size() && n < sizeof buf; ++i) buf[n++] = chunk[i];
         skip = 0;
-        if (n == sizeof buf) break;
+        if (n == sizeof buf || oneReport) break;
       }
       const ssize_t w = ::write(d.master, buf, n);
       if (w <= 0) break;
@@ -320,6 +337,7 @@ struct MeterSimulator::State {
         written -= left;
         d.pending.pop_front();
         d.pendingWritten = 0;
+        d.reportSent();
       }
       d.lastWrite = Clock::now();
     }
@@ -337,16 +355,23 @@ struct MeterSimulator::State {
       std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
       std::vector<SimDevice*> owners{nullptr};
       bool waitingToUnplug = false;
+      auto wait = std::chrono::milliseconds(200);
       for (auto& d : devices) {
+        if (d->slow() && !d->pending.empty())
+          wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(d->nextReport - Clock::now()),
+                            std::chrono::milliseconds(0), wait);
         if (d->master < 0) continue;
-        fds.push_back({d->master, static_cast<short>(POLLIN | (d->pending.empty() ? 0 : POLLOUT)), 0});
+        const bool sending = !d->pending.empty() && d->reportDue();
+        fds.push_back({d->master, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0});
         owners.push_back(d.get());
         waitingToUnplug |= d->unplugWhenDrained;
       }
       lock.unlock();
-      ::poll(fds.data(), fds.size(), waitingToUnplug ? 5 : 200);
+      ::poll(fds.data(), fds.size(), waitingToUnplug ? 5 : static_cast<int>(wait.count()));
       lock.lock();
       if (stopping) break;
+      for (auto& d : devices)
+        if (d->fuse && d->slow()) pump(*d);
       if (fds[0].revents & POLLIN) {
         char sink[64];
         while (::read(wake[0], sink, sizeof sink) > 0) {
@@ -562,6 +587,12 @@ void MeterSimulator::addReading(int zone, const Reading& reading, int meter) {
 void MeterSimulator::injectFault(const FaultPlan& fault, int meter) {
   std::lock_guard lock(state_->mutex);
   state_->meter(meter).faults.push_back(fault);
+}
+
+void MeterSimulator::setReportInterval(std::chrono::milliseconds interval, int meter) {
+  std::lock_guard lock(state_->mutex);
+  state_->meter(meter).reportInterval = interval;
+  state_->poke();
 }
 
 void MeterSimulator::sendPackets(const std::vector<Packet>& packets, int meter, Pace pace) {

@@ -3,6 +3,7 @@
 // comes back one 8-byte report at a time. The program reaches the meter
 // through the registered meter library; tests can replay recorded answers.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -25,9 +26,10 @@ class MeterPort {
   // Opens the meter; false when none is plugged in.
   virtual bool open() = 0;
   virtual void write(std::uint8_t command) = 0;
-  // The next report of the answer; nothing when the meter stopped answering
-  // (it was pulled out, or no report came in time).
-  virtual std::optional<Packet> read() = 0;
+  // The next report of the answer, waiting for it at most `within` (or the
+  // port's own shorter limit); nothing when the meter stopped answering (it
+  // was pulled out, or no report came in time).
+  virtual std::optional<Packet> read(std::chrono::milliseconds within) = 0;
   // Closes the meter and lets it go; later calls do nothing.
   virtual void close() = 0;
 };

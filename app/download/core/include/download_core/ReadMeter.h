@@ -47,9 +47,10 @@ struct MeterRead {
   std::span<const Packet> records() const;
 };
 
-// Talks to an open meter. zone is 1, 2 or 3 (see zoneOf). A read that gives
-// nothing, or that returns once the exchange has run for ExchangeTimeLimit,
-// ends it with message 370. Failures of the port itself pass through.
+// Talks to an open meter. zone is 1, 2 or 3 (see zoneOf). Each read waits
+// at most for what is left of ExchangeTimeLimit; a read that gives nothing,
+// or that returns once the exchange has run for ExchangeTimeLimit, ends it
+// with message 370. Failures of the port itself pass through.
 MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock);
 
 }  // namespace download

@@ -18,6 +18,7 @@
 //   ... open the meter through the library, download ...
 //   EXPECT_EQ(sim.commands(meter), (std::vector<uint8_t>{0x09, 0x00}));
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -121,6 +122,10 @@ class MeterSimulator {
   void addReading(int zone, const Reading& reading, int meter = 0);
   // Faults strike once, at the next answer they match.
   void injectFault(const FaultPlan& fault, int meter = 0);
+  // A meter that answers slowly: each report of an answer comes this long
+  // after the one before it, the first this long after the command (zero,
+  // as at the start: at once).
+  void setReportInterval(std::chrono::milliseconds interval, int meter = 0);
   // Input reports sent now, asked for or not.
   void sendPackets(const std::vector<Packet>& packets, int meter = 0, Pace pace = Pace::Reader);
   // Raw bytes on any device, by its hidraw number: on a pseudo-terminal for

@@ -13,6 +13,7 @@
 // one port and hand copies to each download.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,18 +39,21 @@ class ReplayPort : public download::MeterPort {
 
   bool open() override;
   void write(std::uint8_t command) override;
-  std::optional<download::Packet> read() override;
+  std::optional<download::Packet> read(std::chrono::milliseconds within) override;
   void close() override;
 
   // What the downloads did through this port and its copies.
   const std::vector<std::uint8_t>& commands() const;
   int reads() const;
+  // The longest each read was allowed to wait, in the order of the reads.
+  const std::vector<std::chrono::milliseconds>& waits() const;
   bool closed() const;
 
  private:
   struct Trace {
     std::vector<std::uint8_t> commands;
     int reads = 0;
+    std::vector<std::chrono::milliseconds> waits;
     bool closed = false;
   };
   std::map<std::uint8_t, std::vector<download::Packet>> answers_;
