@@ -82,8 +82,10 @@ void Recordset::Impl::fetch(size_t rows) {
       order.push_back(appendRow(statement->get()));
     }
   } catch (...) {
-    // The statement cannot go on: the rows fetched so far are the result.
+    // The statement cannot go on: the rows fetched so far are the result,
+    // and the next refresh queries again.
     closeStatement();
+    readFrom.reset();
     throw;
   }
 }
@@ -122,6 +124,7 @@ long Recordset::Impl::total() {
 
 void Recordset::Impl::clear() {
   closeStatement();
+  readFrom.reset();
   columns.clear();
   width = 0;
   slots.clear();
@@ -220,8 +223,31 @@ void Recordset::Impl::overwriteRow(uint32_t phys, sqlite3_stmt* st) {
   for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
 }
 
+bool Recordset::Impl::sameSource(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
+                                 const std::vector<Variant>& parameters) {
+  return readFrom && c == conn && readFrom->writes == c->writes() && readFrom->sql == sql &&
+         readFrom->parameters == parameters && readFrom->dataVersion == c->dataVersion();
+}
+
+void Recordset::Impl::restart() {
+  mode = Mode::None;
+  pending.clear();
+  onDeleted = false;
+  pos = count() ? 0 : -1;
+  fire(true);
+  fire(false);
+}
+
 void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
                            const std::vector<Variant>& parameters) {
+  // The windows refresh twice in a row, and a statistics button refreshes
+  // the zone's rows on every click: on an unchanged file that is the same
+  // rows again, so they are kept (with the statement that still reads the
+  // rest, and the count) rather than read and counted anew.
+  if (sameSource(c, sql, parameters)) {
+    restart();
+    return;
+  }
   clear();
   conn = c;
   sqlite3* db = conn->db();
@@ -284,6 +310,11 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
       if (statement) {
         countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
         countParameters = parameters;
+      }
+      // A command that writes runs again at every refresh.
+      if (jet::sameRowsOnSameData(sql)) {
+        if (const int64_t version = conn->dataVersion(); version >= 0)
+          readFrom = Source{sql, parameters, conn->writes(), version};
       }
     }
     pos = count() ? 0 : -1;
