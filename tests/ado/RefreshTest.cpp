@@ -31,7 +31,9 @@ class RefreshTest : public AdoTest {
 
   static int countQuery(unsigned, void* self, void*, void* text) {
     const std::string sql = static_cast<const char*>(text);
-    if (sql.rfind("SELECT", 0) == 0) ++static_cast<RefreshTest*>(self)->queries;
+    auto* test = static_cast<RefreshTest*>(self);
+    if (sql.rfind("SELECT", 0) == 0) ++test->queries;
+    if (sql.rfind("SELECT count(*)", 0) == 0) ++test->counts;
     return 0;
   }
 
@@ -55,6 +57,7 @@ class RefreshTest : public AdoTest {
   }
 
   int queries = 0;
+  int counts = 0;
 };
 
 TEST_F(RefreshTest, UnchangedSourceKeepsItsRowsAndStartsOver) {
@@ -157,6 +160,36 @@ TEST_F(RefreshTest, SetWhoseFetchFailedQueriesAgain) {
   EXPECT_EQ(a.Recordset().RecordCount(), 600);
   a.Refresh();
   EXPECT_EQ(a.Recordset().RecordCount(), 1000);  // counted afresh: its rows are not all read yet
+}
+
+// Rows that the engine sorts whole before the first one are counted by
+// reading them; rows that come in index order are counted apart, so a grid
+// needs only its first rows.
+TEST_F(RefreshTest, SortedRowsAreCountedWithoutASecondRun) {
+  engine().execute(
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000) "
+      "INSERT INTO bloodpresure (`Number`, `Date`, Systolic, Pulse, Remark) "
+      "SELECT x, printf('%02d/01/%04d', 1 + x % 12, 1990 + x % 30), printf('%03d', 90 + x % 3), 50 + x % 50, '3' FROM n");
+  const struct {
+    const char* text;
+    long rows;
+    int counts;
+  } cases[] = {
+      {"SELECT `Number` FROM bloodpresure WHERE Remark = '3' ORDER BY Pulse, `Number`", 1000, 0},
+      {"SELECT `Number` FROM bloodpresure1 WHERE ( Remark = '3' ) AND ( Systolic1 = '91' ) AND ( Date1 Between "
+       "#01/01/1990# AND #12/31/2019# ) ORDER BY `Number`desc, `Date`desc, `Time`desc ",
+       334, 0},
+      {"SELECT `Number` FROM bloodpresure WHERE Remark = '3' ORDER BY `Number`desc, `Date`desc, `Time`desc", 1000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ado::Adodc a;
+    bind(a, c.text);
+    counts = 0;
+    EXPECT_EQ(a.Recordset().RecordCount(), c.rows);
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(static_cast<long>(column(a.Recordset(), 0).size()), c.rows);
+  }
 }
 
 }  // namespace

@@ -102,9 +102,32 @@ void Recordset::Impl::fetchAll() {
 
 void Recordset::Impl::finishReading() { fetchAll(); }
 
+bool Recordset::Impl::rowsAreSorted() const {
+  // The engine sorts the whole result before it gives the first row when
+  // the plan sorts for the statement's own ORDER BY (not for a part of it,
+  // which it sorts in blocks as it goes).
+  if (sqlite3_stmt_status(statement->get(), SQLITE_STMTSTATUS_SORT, 0) == 0) return false;
+  try {
+    detail::Statement plan(conn->db(), std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(statement->get()));
+    while (plan.step()) {
+      const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+      if (sqlite3_column_int(plan.get(), 1) == 0 && detail && std::strcmp(detail, "USE TEMP B-TREE FOR ORDER BY") == 0)
+        return true;
+    }
+  } catch (const com::RuntimeError&) {
+  }
+  return false;
+}
+
 long Recordset::Impl::total() {
   if (!statement) return count();
   if (knownTotal < 0) {
+    // A sorted result is whole already: reading the rest of it costs less
+    // than running the query again to count it.
+    if (rowsAreSorted()) {
+      fetchAll();
+      return count();
+    }
     // Counted while the statement is open, so both see the same rows.
     long counted = -1;
     try {

@@ -103,6 +103,7 @@ struct Recordset::Impl final : detail::PartialRead {
   // Rows held; total() counts the ones not fetched yet as well.
   long count() const { return static_cast<long>(order.size()); }
   long total();
+  bool rowsAreSorted() const;
   // Fetches until row is held or the rows run out; true when it is held.
   bool reach(long row);
   void fetchAll();
