@@ -14,6 +14,16 @@
 
 namespace ado {
 namespace detail {
+namespace {
+
+// The engine keeps no tally of the memory it holds: the tally takes a lock
+// at every allocation, a tenth of the time that reading a long result
+// takes, and nothing in the program reads it. The setting must come before
+// the engine starts (the first database opened by any part of the
+// program), hence at load.
+[[maybe_unused]] const int noMemoryTally = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
+}  // namespace
 
 void raiseEngine(sqlite3* db, int rc) {
   std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -199,24 +199,27 @@ void Recordset::Impl::setColumns(sqlite3_stmt* st, int idCol) {
 }
 
 void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
-  const int type = sqlite3_column_type(st, sc);
+  // Read through the column's value: one call into the engine per cell
+  // instead of one per fact about it. The connection serves one thread.
+  sqlite3_value* value = sqlite3_column_value(st, sc);
+  const int type = sqlite3_value_type(value);
   switch (type) {
     case SQLITE_INTEGER: {
-      const int64_t v = sqlite3_column_int64(st, sc);
+      const int64_t v = sqlite3_value_int64(value);
       std::memcpy(&slots[at], &v, sizeof v);
       tags[at] = Integer;
       return;
     }
     case SQLITE_FLOAT: {
-      const double v = sqlite3_column_double(st, sc);
+      const double v = sqlite3_value_double(value);
       std::memcpy(&slots[at], &v, sizeof v);
       tags[at] = Double;
       return;
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, sc)) : sqlite3_column_blob(st, sc);
-      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, sc));
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+      const size_t len = static_cast<size_t>(sqlite3_value_bytes(value));
       const size_t offset = text.size();
       if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, "The result is too large to hold in memory.");
       if (len) text.append(static_cast<const char*>(p), len);
