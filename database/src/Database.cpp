@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -141,15 +142,19 @@ bool ensureDatabase(const std::string& path) {
   if (!db.get()) notADatabase(path, db.error());
 
   // Read what the file holds; nothing is written before all checks passed.
-  std::set<std::string> tables, views, indexes;
+  std::set<std::string> tables, views;
+  std::map<std::string, std::string> indexes;  // name, the statement that made it
   {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name) FROM sqlite_master", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name), sql FROM sqlite_master", -1, &st, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       (type == "view" ? views : tables).insert(name);
-      if (type == "index") indexes.insert(name);
+      if (type == "index") {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        indexes[name] = sql ? sql : "";
+      }
       rc = SQLITE_OK;
     }
     const std::string text = sqlite3_errmsg(db.get());
@@ -167,8 +172,17 @@ bool ensureDatabase(const std::string& path) {
   // Indexes only make reading faster: one that the file cannot take (an
   // older layout of its table, a file that cannot be written now) is left
   // out, and the rows stay as they are either way.
-  for (const SchemaIndex& index : schemaIndexes())
-    if (!indexes.count(index.name)) db.exec(index.ddl);
+  // One of an earlier form is made anew, in one transaction, so the file
+  // keeps the old one when the new one cannot be made.
+  for (const SchemaIndex& index : schemaIndexes()) {
+    const auto held = indexes.find(index.name);
+    if (held == indexes.end()) {
+      db.exec(index.ddl);
+    } else if (held->second != index.ddl) {
+      if (!db.exec("BEGIN IMMEDIATE; DROP INDEX \"" + index.name + "\"; " + index.ddl + "; COMMIT;").empty())
+        db.exec("ROLLBACK");
+    }
+  }
 
   const bool hasTable = tables.count("usernumber") > 0;
   bool hasRow = false;

@@ -155,6 +155,35 @@ TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
   EXPECT_EQ(query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid"), rows);
 }
 
+TEST_F(DatabaseTest, IndexOfAnEarlierFormIsMadeAnewUnlessTheFileCannotTakeIt) {
+  const std::string path = dir + "/blood.mdb";
+  database::ensureDatabase(path);
+  const std::string indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name";
+  const std::string current = query(path, indexes);
+  sql(path,
+      "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
+      "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1');"
+      "DROP INDEX bloodpresure_zone_date; CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);");
+  ASSERT_NE(query(path, indexes), current);
+  database::ensureDatabase(path);
+  EXPECT_EQ(query(path, indexes), current);
+  EXPECT_EQ(query(path, "SELECT Number, Systolic FROM bloodpresure"), "1|120|\n");
+
+  // A table with the computed date but not the computed values: the
+  // earlier form stays, since the new one cannot be made.
+  const std::string older = dir + "/older.mdb";
+  sql(older,
+      "CREATE TABLE bloodpresure (Number INTEGER, Date TEXT, Time TEXT, Systolic TEXT, Diastolic TEXT, Pulse INTEGER, "
+      "Remark TEXT, FirstName TEXT, LastName TEXT, Date1 DATE GENERATED ALWAYS AS (Date) VIRTUAL);"
+      "CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);"
+      "CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, * FROM bloodpresure;"
+      "CREATE TABLE savedata (Number, Date, Time, Systolic, Diastolic, Pulse, Remark);"
+      "CREATE TABLE Pateintdata (PatientID, FirstName, LastName);");
+  EXPECT_EQ(errorOf(older), 0) << lastText;
+  EXPECT_NE(query(older, "SELECT sql FROM sqlite_master WHERE name = 'bloodpresure_zone_date'").find("(Remark, Date1, `Time`)"),
+            std::string::npos);
+}
+
 TEST_F(DatabaseTest, IndexTheFileCannotTakeIsLeftOut) {
   // A layout without the computed columns: the indexes over them cannot be
   // made, which is no reason to refuse the file.
