@@ -160,10 +160,13 @@ std::string statisticsRows(long readings) {
          zoneTest(readings) + " ORDER BY Date1 DESC, `Time` DESC";
 }
 // A result list: the readings of one systolic value (the fixture's highest
-// is 179, its lowest 90), within two days when given.
+// is 179, its lowest 90), within two days when given, read through the
+// value's index, the fastest way whatever the days.
 std::string listRows(long readings, const char* value, const std::string& from = "", const std::string& to = "") {
-  std::string sql = "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure1 WHERE " +
-                    zoneTest(readings) + " AND Systolic1 = '" + value + "'";
+  std::string sql =
+      "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure INDEXED BY "
+      "bloodpresure_zone_systolic WHERE " +
+      zoneTest(readings) + " AND Systolic1 = '" + value + "'";
   if (!from.empty()) sql += " AND Date1 BETWEEN '" + from + "' AND '" + to + "'";
   return sql + " ORDER BY `Number` DESC, `Date` DESC, `Time` DESC";
 }

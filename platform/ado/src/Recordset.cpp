@@ -337,7 +337,8 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
         countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
         countParameters = parameters;
       }
-      // A command that writes runs again at every refresh.
+      // Only rows that a command reads can be kept for the next refresh:
+      // one that writes runs again every time.
       if (jet::sameRowsOnSameData(sql)) {
         if (const int64_t version = conn->dataVersion(); version >= 0)
           readFrom = Source{sql, parameters, conn->writes(), version};
