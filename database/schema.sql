@@ -43,10 +43,12 @@ CREATE TABLE bloodpresure (
 -- A zone's readings list (newest Number first) and its statistics grid
 -- (newest date first) come straight from these, first rows first, and a
 -- zone's rows are counted from them. The statistics grid over every zone,
--- bound once at start, reads the last one. An older file gets whichever of
--- them it lacks when it is opened.
+-- bound once at start, reads the last one. A result list between two days
+-- scans the zone's days in the second one and tests each reading's value
+-- there, reading only the readings that hold it. An older file gets
+-- whichever of them it lacks, or holds in another form, when it is opened.
 CREATE INDEX bloodpresure_zone_number ON bloodpresure (Remark, `Number`);
-CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);
+CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`, Systolic1, Diastolic1);
 CREATE INDEX bloodpresure_date ON bloodpresure (Date1, `Time`);
 -- The statistics' result lists: a zone's readings with one systolic (or
 -- diastolic) value, highest Number first, without reading the whole zone.

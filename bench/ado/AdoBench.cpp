@@ -110,8 +110,11 @@ size_t plainQuery(const std::string& sql) {
   return sum;
 }
 
+// A data control that queries at its next refresh: one that refreshes the
+// same text on an unchanged file keeps the rows it has.
 ado::Adodc& control() {
   static ado::Adodc a;
+  a.Recordset().Close();
   a.ConnectionString = connectionText;
   a.CommandType = ado::adCmdText;
   return a;

@@ -271,12 +271,18 @@ bool ensureDatabase(const std::string& path, const std::function<void(const std:
 
   // Read what the file holds; nothing is written before all checks passed.
   std::map<std::string, std::string> present;  // lower-case name -> type
+  std::map<std::string, std::string> indexSql;  // lower-case index name -> the statement that made it
   {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name) FROM sqlite_master", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db.get(), "SELECT type, lower(name), sql FROM sqlite_master", -1, &st, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-      present[reinterpret_cast<const char*>(sqlite3_column_text(st, 1))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      present[name] = type;
+      if (type == "index") {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        indexSql[name] = sql ? sql : "";
+      }
       rc = SQLITE_OK;
     }
     const std::string text = sqlite3_errmsg(db.get());
@@ -336,9 +342,17 @@ bool ensureDatabase(const std::string& path, const std::function<void(const std:
 
   // Indexes only make reading faster: one that the file cannot take now (a
   // file that cannot be written) is left out, and the rows stay as they are
-  // either way.
-  for (const SchemaIndex& index : schemaIndexes(image))
-    if (!present.count(index.name)) db.exec(index.ddl);
+  // either way. One of an earlier form is made anew, in one transaction, so
+  // the file keeps the old one when the new one cannot be made.
+  for (const SchemaIndex& index : schemaIndexes(image)) {
+    const auto held = indexSql.find(index.name);
+    if (held == indexSql.end()) {
+      db.exec(index.ddl);
+    } else if (held->second != index.ddl) {
+      if (!db.exec("BEGIN IMMEDIATE; DROP INDEX \"" + index.name + "\"; " + index.ddl + "; COMMIT;").empty())
+        db.exec("ROLLBACK");
+    }
+  }
 
   const bool hasTable = present.count("usernumber") > 0;
   bool hasRow = false;

@@ -155,6 +155,21 @@ TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
   EXPECT_EQ(query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid"), rows);
 }
 
+TEST_F(DatabaseTest, IndexOfAnEarlierFormIsMadeAnew) {
+  const std::string path = dir + "/blood.mdb";
+  database::ensureDatabase(path);
+  const std::string indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name";
+  const std::string current = query(path, indexes);
+  sql(path,
+      "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
+      "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1');"
+      "DROP INDEX bloodpresure_zone_date; CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);");
+  ASSERT_NE(query(path, indexes), current);
+  database::ensureDatabase(path);
+  EXPECT_EQ(query(path, indexes), current);
+  EXPECT_EQ(query(path, "SELECT Number, Systolic FROM bloodpresure"), "1|120|\n");
+}
+
 TEST_F(DatabaseTest, TablesOfAnotherLayoutAreRefusedUnchanged) {
   // The tables and the view are there, but without the computed columns
   // that the program's queries read through the view: the file is refused

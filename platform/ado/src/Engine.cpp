@@ -14,6 +14,16 @@
 
 namespace ado {
 namespace detail {
+namespace {
+
+// The engine keeps no tally of the memory it holds: the tally takes a lock
+// at every allocation, a tenth of the time that reading a long result
+// takes, and nothing in the program reads it. The setting must come before
+// the engine starts (the first database opened by any part of the
+// program), hence at load.
+[[maybe_unused]] const int noMemoryTally = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
+}  // namespace
 
 void raiseEngine(sqlite3* db, int rc) {
   std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -111,16 +121,38 @@ SqliteConnection::SqliteConnection(const std::string& path) : path_(path) {
   // instead of failing at once.
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_update_hook(db_, &SqliteConnection::updateHook, this);
+  sqlite3_commit_hook(db_, &SqliteConnection::commitHook, this);
+  sqlite3_rollback_hook(db_, &SqliteConnection::rollbackHook, this);
 }
 
 SqliteConnection::~SqliteConnection() {
+  sqlite3_finalize(dataVersion_);
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
 }
 
 void SqliteConnection::updateHook(void* self, int op, const char*, const char*, sqlite3_int64 rowid) {
   auto* c = static_cast<SqliteConnection*>(self);
+  ++c->writes_;
   if (c->capturing_ && op == SQLITE_INSERT && !c->captured_) c->captured_ = rowid;
+}
+
+int SqliteConnection::commitHook(void* self) {
+  ++static_cast<SqliteConnection*>(self)->writes_;
+  return 0;
+}
+
+void SqliteConnection::rollbackHook(void* self) { ++static_cast<SqliteConnection*>(self)->writes_; }
+
+int64_t SqliteConnection::dataVersion() {
+  if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(dataVersion_);
+    dataVersion_ = nullptr;
+    return -1;
+  }
+  const int64_t version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+  sqlite3_reset(dataVersion_);
+  return version;
 }
 
 void SqliteConnection::beginInsertCapture() {
@@ -159,6 +191,7 @@ void SqliteConnection::finishPartialReads() {
 }
 
 void SqliteConnection::beforeWrite() {
+  ++writes_;
   waitWhileWritesHeld(path_);
   finishPartialReads();
 }

@@ -83,8 +83,19 @@ class SqliteConnection final : public Connection {
   void beginInsertCapture();
   std::optional<int64_t> endInsertCapture();
 
+  // Together these tell whether the file may hold other rows than at an
+  // earlier moment: writes grows with every write this connection starts
+  // (through this layer or not), commits and rolls back; dataVersion, read
+  // from the engine, changes with every commit of another connection to the
+  // file. When both are as they were, a query gives the rows it gave then.
+  // dataVersion is -1 when the engine cannot tell now.
+  uint64_t writes() const { return writes_; }
+  int64_t dataVersion();
+
  private:
   static void updateHook(void* self, int op, const char* database, const char* table, sqlite3_int64 rowid);
+  static int commitHook(void* self);
+  static void rollbackHook(void* self);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -92,6 +103,8 @@ class SqliteConnection final : public Connection {
   bool capturing_ = false;
   std::optional<int64_t> captured_;
   std::vector<PartialRead*> partialReads_;
+  uint64_t writes_ = 0;
+  sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 std::shared_ptr<SqliteConnection> openSqlite(const std::string& path);

@@ -385,6 +385,25 @@ std::string countQuery(std::string_view sql) {
   return "SELECT count(*) FROM (" + std::string(sql.substr(0, cut)) + "\n)";
 }
 
+bool sameRowsOnSameData(std::string_view sql) {
+  static const char* const words[] = {"random", "randomblob", "changes", "total_changes", "last_insert_rowid",
+                                      "current_date", "current_time", "current_timestamp", "sqlite_offset"};
+  for (const Token& t : tokenize(sql, false)) {
+    if (t.kind == TokenKind::Word) {
+      for (const char* w : words)
+        if (isWord(sql, t, w)) return false;
+    } else if (t.kind == TokenKind::String) {
+      // date('now'), datetime(' NOW ', 'localtime') and the like
+      std::string_view inner = textOf(sql, t).substr(1);
+      if (!inner.empty() && inner.back() == '\'') inner.remove_suffix(1);
+      while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+      while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+      if (equalsNoCase(inner, "now")) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace jet
 
 std::string translateJet(const std::string& jetSql) {

@@ -60,4 +60,9 @@ SelectShape analyseSelect(std::string_view sql);
 // index instead of sorting.
 std::string countQuery(std::string_view sql);
 
+// Whether a statement (already translated) gives the same rows every time
+// it runs on the same data: false when it asks for the time, chance or the
+// connection's own state (random(), 'now', changes() and the like).
+bool sameRowsOnSameData(std::string_view sql);
+
 }  // namespace ado::jet

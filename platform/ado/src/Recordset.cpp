@@ -94,8 +94,10 @@ void Recordset::Impl::fetch(size_t rows) {
       order.push_back(appendRow(statement->get()));
     }
   } catch (...) {
-    // The statement cannot go on: the rows fetched so far are the result.
+    // The statement cannot go on: the rows fetched so far are the result,
+    // and the next refresh queries again.
     closeStatement();
+    readFrom.reset();
     throw;
   }
 }
@@ -112,9 +114,32 @@ void Recordset::Impl::fetchAll() {
 
 void Recordset::Impl::finishReading() { fetchAll(); }
 
+bool Recordset::Impl::rowsAreSorted() const {
+  // The engine sorts the whole result before it gives the first row when
+  // the plan sorts for the statement's own ORDER BY (not for a part of it,
+  // which it sorts in blocks as it goes).
+  if (sqlite3_stmt_status(statement->get(), SQLITE_STMTSTATUS_SORT, 0) == 0) return false;
+  try {
+    detail::Statement plan(conn->db(), std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(statement->get()));
+    while (plan.step()) {
+      const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+      if (sqlite3_column_int(plan.get(), 1) == 0 && detail && std::strcmp(detail, "USE TEMP B-TREE FOR ORDER BY") == 0)
+        return true;
+    }
+  } catch (const com::RuntimeError&) {
+  }
+  return false;
+}
+
 long Recordset::Impl::total() {
   if (!statement) return count();
   if (knownTotal < 0) {
+    // A sorted result is whole already: reading the rest of it costs less
+    // than running the query again to count it.
+    if (rowsAreSorted()) {
+      fetchAll();
+      return count();
+    }
     // Counted while the statement is open, so both see the same rows.
     long counted = -1;
     try {
@@ -134,6 +159,7 @@ long Recordset::Impl::total() {
 
 void Recordset::Impl::clear() {
   closeStatement();
+  readFrom.reset();
   columns.clear();
   width = 0;
   slots.clear();
@@ -185,24 +211,27 @@ void Recordset::Impl::setColumns(sqlite3_stmt* st, int idCol) {
 }
 
 void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
-  const int type = sqlite3_column_type(st, sc);
+  // Read through the column's value: one call into the engine per cell
+  // instead of one per fact about it. The connection serves one thread.
+  sqlite3_value* value = sqlite3_column_value(st, sc);
+  const int type = sqlite3_value_type(value);
   switch (type) {
     case SQLITE_INTEGER: {
-      const int64_t v = sqlite3_column_int64(st, sc);
+      const int64_t v = sqlite3_value_int64(value);
       std::memcpy(&slots[at], &v, sizeof v);
       tags[at] = Integer;
       return;
     }
     case SQLITE_FLOAT: {
-      const double v = sqlite3_column_double(st, sc);
+      const double v = sqlite3_value_double(value);
       std::memcpy(&slots[at], &v, sizeof v);
       tags[at] = Double;
       return;
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, sc)) : sqlite3_column_blob(st, sc);
-      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, sc));
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+      const size_t len = static_cast<size_t>(sqlite3_value_bytes(value));
       const size_t offset = text.size();
       if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, "The result is too large to hold in memory.");
       if (len) text.append(static_cast<const char*>(p), len);
@@ -232,8 +261,31 @@ void Recordset::Impl::overwriteRow(uint32_t phys, sqlite3_stmt* st) {
   for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
 }
 
+bool Recordset::Impl::sameSource(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
+                                 const std::vector<Variant>& parameters) {
+  return readFrom && c == conn && readFrom->writes == c->writes() && readFrom->sql == sql &&
+         readFrom->parameters == parameters && readFrom->dataVersion == c->dataVersion();
+}
+
+void Recordset::Impl::restart() {
+  mode = Mode::None;
+  pending.clear();
+  onDeleted = false;
+  pos = count() ? 0 : -1;
+  fire(true);
+  fire(false);
+}
+
 void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
                            const std::vector<Variant>& parameters) {
+  // The windows refresh twice in a row, and a statistics button refreshes
+  // the zone's rows on every click: on an unchanged file that is the same
+  // rows again, so they are kept (with the statement that still reads the
+  // rest, and the count) rather than read and counted anew.
+  if (sameSource(c, sql, parameters)) {
+    restart();
+    return;
+  }
   clear();
   conn = c;
   sqlite3* db = conn->db();
@@ -296,6 +348,12 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
       if (statement) {
         countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
         countParameters = parameters;
+      }
+      // Only rows that a command reads can be kept for the next refresh:
+      // one that writes runs again every time.
+      if (jet::sameRowsOnSameData(sql)) {
+        if (const int64_t version = conn->dataVersion(); version >= 0)
+          readFrom = Source{sql, parameters, conn->writes(), version};
       }
     }
     pos = count() ? 0 : -1;

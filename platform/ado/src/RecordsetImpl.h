@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,17 @@ struct Recordset::Impl final : detail::PartialRead {
   std::vector<Variant> countParameters;
   long knownTotal = -1;                  // counted rows, -1 not counted yet
 
+  // What the rows were read with. A refresh with the same text and values
+  // while the file holds what it held then keeps them: the query would give
+  // the same rows again.
+  struct Source {
+    std::string sql;
+    std::vector<Variant> parameters;
+    uint64_t writes = 0;
+    int64_t dataVersion = -1;
+  };
+  std::optional<Source> readFrom;
+
   bool updatable = false;
   bool sourceIsView = false;
   std::string source;          // table or view name as the schema spells it
@@ -82,7 +94,8 @@ struct Recordset::Impl final : detail::PartialRead {
   std::vector<ListenerEntry> listeners;
   int nextToken = 1;
 
-  // Runs sql (SQLite text) on conn and replaces the rows.
+  // Runs sql (SQLite text) on conn and replaces the rows, or keeps them when
+  // they are what it would give (readFrom).
   void load(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
             const std::vector<Variant>& parameters);
   void clear();
@@ -90,6 +103,7 @@ struct Recordset::Impl final : detail::PartialRead {
   // Rows held; total() counts the ones not fetched yet as well.
   long count() const { return static_cast<long>(order.size()); }
   long total();
+  bool rowsAreSorted() const;
   // Fetches until row is held or the rows run out; true when it is held.
   bool reach(long row);
   void fetchAll();
@@ -118,6 +132,10 @@ struct Recordset::Impl final : detail::PartialRead {
   void setColumns(sqlite3_stmt* st, int idColumn);
   void fetch(size_t rows);
   void closeStatement();
+  bool sameSource(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
+                  const std::vector<Variant>& parameters);
+  // Back on the first row of the rows held, as after a load.
+  void restart();
   std::vector<int> visibleSources;  // statement column of each visible column
   int idColumn = -1;
   void storeCell(size_t at, sqlite3_stmt* st, int statementColumn);

@@ -182,7 +182,11 @@ class Adodc {
   // Runs RecordSource and rebuilds the record set; the record set then
   // stands on its first row (BOF and EOF when there is none). Pending
   // assignments are dropped. When the command fails, the error is raised and
-  // the record set is left empty, with no fields.
+  // the record set is left empty, with no fields. A refresh with the text
+  // and values of the last one, while nothing has written to the file since,
+  // keeps the rows it has (the command would give them again) and does the
+  // rest as above; a command that writes, or whose rows depend on the time
+  // or chance, runs every time.
   void Refresh();
   ado::Recordset& Recordset();
 

@@ -1,0 +1,82 @@
+// What a statistics click asks of the database: its two refreshes of the
+// zone's rows and the two of its list cost one query each, a click on data
+// that did not change since the last one queries nothing, and a click after
+// a write reads what was written.
+#include <sqlite3.h>
+
+#include <ostream>
+
+#include "Engine.h"
+#include "StatisticsFixture.h"
+
+namespace {
+
+class ClickQueriesTest : public StatisticsTest {
+ protected:
+  struct Queries {
+    int zoneRows = 0, list = 0, counts = 0;
+    bool operator==(const Queries&) const = default;
+    friend void PrintTo(const Queries& q, std::ostream* os) {
+      *os << "zone rows " << q.zoneRows << ", list " << q.list << ", counts " << q.counts;
+    }
+  };
+
+  void countQueries() {
+    sqlite3_trace_v2(ado::detail::openSqlite(db().path())->db(), SQLITE_TRACE_STMT, &ClickQueriesTest::seen, this);
+  }
+  void TearDown() override {
+    sqlite3_trace_v2(ado::detail::openSqlite(db().path())->db(), 0, nullptr, nullptr);
+    StatisticsTest::TearDown();
+  }
+  static int seen(unsigned, void* self, void*, void* text) {
+    const std::string sql = static_cast<const char*>(text);
+    Queries& q = static_cast<ClickQueriesTest*>(self)->queries;
+    if (sql.rfind("SELECT count(*)", 0) == 0)
+      ++q.counts;
+    else if (sql.find("`FirstName`,`LastName`") != std::string::npos)
+      ++q.zoneRows;
+    else if (sql.find("Systolic1 = ") != std::string::npos)
+      ++q.list;
+    return 0;
+  }
+
+  Queries click(Form1& f) {
+    queries = {};
+    f.MAX301[0].click();
+    return queries;
+  }
+
+  Queries queries;
+};
+
+TEST_F(ClickQueriesTest, EachRefreshPairQueriesOnceAndOnlyAfterAChange) {
+  // More rows than a refresh reads at once, so the zone's rows are counted.
+  db().readings(1, 600, "Zone1");
+  Form1& f = startLayout(3);
+  f.Option303[0].setValue(true);
+  f.DTPicker303[0].setValue(com::makeDate(2001, 1, 1));
+  f.DTPicker304[0].setValue(com::makeDate(2002, 12, 31));
+  countQueries();
+
+  db().exec("UPDATE usernumber SET total = total");
+  EXPECT_EQ(click(f), (Queries{1, 1, 1}));
+  const std::vector<std::string> values = texts({&f.Text323[0], &f.Text325[0]});
+  const auto listed = numbers(shownRows(Form4::instance()));
+
+  EXPECT_EQ(click(f), (Queries{0, 0, 0}));
+  EXPECT_EQ(texts({&f.Text323[0], &f.Text325[0]}), values);
+  EXPECT_EQ(numbers(shownRows(Form4::instance())), listed);
+  EXPECT_TRUE(shown<Form4>());
+
+  support::Reading highest;
+  highest.zone = 1;
+  highest.number = 601;
+  highest.date = "06/01/2002";
+  highest.systolic = "190";
+  db().reading(highest);
+  EXPECT_EQ(click(f), (Queries{1, 1, 1}));
+  EXPECT_EQ(texts({&f.Text323[0], &f.Text325[0]}), (std::vector<std::string>{"06/01/2002", "190"}));
+  EXPECT_EQ(numbers(shownRows(Form4::instance())), (std::vector<std::string>{"601"}));
+}
+
+}  // namespace
