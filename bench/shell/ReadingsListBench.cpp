@@ -1,8 +1,11 @@
 // Ctrl+End in the readings list of a zone of 10,000, 100,000 and 1,000,000
 // readings: from the key press until the main window is painted with the
 // list on its last row, the list fresh from its query as after a start or
-// a zone switch. Next to it, the floor: the list's query run straight
-// through the engine, read to its last row.
+// a zone switch; the counter "repaint_ms" is a repaint of the same window
+// with nothing changed, the painting part of the floor. Next to it, the
+// engine's part: the list's query run straight through the engine, read to
+// its last row, and the rows a screen shows at the end read alone by the
+// query turned around.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -37,6 +40,7 @@ void BM_CtrlEndInReadingsList(benchmark::State& state) {
   QWidget* list = main.DataGrid301[0].widget();
   list->setFocus();
   forms::processEvents();
+  double repaint = 0;
   for (auto _ : state) {
     main.Adodc1.Refresh();  // the list as its query leaves it, on its first row
     forms::processEvents();
@@ -47,7 +51,11 @@ void BM_CtrlEndInReadingsList(benchmark::State& state) {
     main.widget()->repaint();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     if (main.Adodc1.Recordset().AbsolutePosition() != readings) std::abort();  // it did not reach the end
+    const auto painted = std::chrono::steady_clock::now();
+    main.widget()->repaint();
+    repaint += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - painted).count();
   }
+  state.counters["repaint_ms"] = benchmark::Counter(repaint, benchmark::Counter::kAvgIterations);
   support::resetProgramState();
   state.SetLabel(label(state));
 }
@@ -76,6 +84,30 @@ void BM_ReadingsListToItsEndPlain(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
+// The rows a screen shows at the end of the list, read alone.
+void BM_ReadingsListLastRowsPlain(benchmark::State& state) {
+  const long readings = state.range(0);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((bench::zoneFolder(readings) + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  long rows = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+                       "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
+                       -1, &st, nullptr);
+    rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      ++rows;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  if (rows != 40) std::abort();
+  state.SetLabel(label(state));
+}
+
 BENCHMARK(BM_CtrlEndInReadingsList)
     ->Arg(10000)
     ->Arg(100000)
@@ -84,5 +116,6 @@ BENCHMARK(BM_CtrlEndInReadingsList)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_ReadingsListToItsEndPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadingsListLastRowsPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
