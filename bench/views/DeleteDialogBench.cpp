@@ -1,8 +1,10 @@
 // Opening the delete dialog on a zone of 10,000, 100,000 and 1,000,000
 // readings: from the click on "Delete Data" until the dialog is painted in
 // full, with the resident memory before the first opening and after the
-// last closing (zone 2 holds 100 readings). Next to it, the floor: the dialog's query run straight
-// through the engine, every row it returns read.
+// last closing (zone 2 holds 100 readings). Next to it, the floors: the
+// dialog's query run straight through the engine with every row it returns
+// read, and what the dialog needs of the engine to open, the zone counted
+// and a first read of its rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -71,8 +73,7 @@ void BM_OpenDeleteDialog(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
-// The floor: the dialog's query in SQLite's own dialect, every column of
-// every row read.
+// The dialog's query in SQLite's own dialect, every column of every row read.
 void BM_DeleteDialogQueryPlain(benchmark::State& state) {
   const long readings = state.range(0);
   sqlite3* db = nullptr;
@@ -96,6 +97,31 @@ void BM_DeleteDialogQueryPlain(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
+// What the dialog needs of the engine to open: the zone's readings counted
+// (its lists' length) and the rows of a first read.
+void BM_DeleteDialogCountPlain(benchmark::State& state) {
+  const long readings = state.range(0);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(database(readings).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  long counted = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM bloodpresure WHERE Remark = '1'", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) counted = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db,
+                       "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure "
+                       "WHERE ( Remark = '1' ) ORDER BY `Number` , `Date`, `Time` LIMIT 256",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  if (counted != readings) std::abort();
+  state.SetLabel(label(state));
+}
+
 BENCHMARK(BM_OpenDeleteDialog)
     ->Arg(10000)
     ->Arg(100000)
@@ -104,5 +130,6 @@ BENCHMARK(BM_OpenDeleteDialog)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_DeleteDialogQueryPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DeleteDialogCountPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
