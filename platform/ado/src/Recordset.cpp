@@ -59,7 +59,10 @@ constexpr size_t kFetchChunk = 256;
 
 // ---------------------------------------------------------------- loading
 
-Recordset::Impl::~Impl() { closeStatement(); }
+Recordset::Impl::~Impl() {
+  back = -1;  // the rows go: nothing to put in place
+  closeStatement();
+}
 
 void Recordset::Impl::closeStatement() {
   if (statement) {
