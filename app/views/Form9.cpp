@@ -117,11 +117,13 @@ void Form9::loadDialog() {
   Combo2.Clear();
   Combo3.Clear();
   readingCount = Adodc1.Recordset().RecordCount();
-  for (std::int64_t i = 0; i < readingCount; ++i) {
-    Combo1.AddItem(std::to_string(i + 1));
-    Combo2.AddItem(std::to_string(readingCount - i));
-    Combo3.AddItem(std::to_string(readingCount - i));
-  }
+  // Combo1 lists 1 to n, Combo2 and Combo3 n down to 1. The boxes make each
+  // number when they show it, so a large zone opens as fast as a small one
+  // and the lists take no memory of their own.
+  const std::int64_t n = readingCount;
+  Combo1.setItems(static_cast<long>(n), [](long i) { return std::to_string(i + 1); });
+  Combo2.setItems(static_cast<long>(n), [n](long i) { return std::to_string(n - i); });
+  Combo3.setItems(static_cast<long>(n), [n](long i) { return std::to_string(n - i); });
   if (readingCount == 1) {
     // The range option stays selected, though it cannot be used.
     Combo1.setEnabled(false);

@@ -1,6 +1,8 @@
 // The main window's start-up (to its first full frame, beside the time until
 // the backup is durable) and a zone switch, on an empty database and on one
-// of 100,000 readings per zone; and a zone's whole readings list read
+// of 100,000 readings per zone; the first full frame with 10,000 to
+// 1,000,000 readings in the zone on show, next to the same layout painted
+// without any data; and a zone's whole readings list read
 // through its grid, next to the same rows read straight from the engine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "bench/StartProgram.h"
+#include "bench/ZoneFolders.h"
 #include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Forms.h"
@@ -76,8 +79,8 @@ double millisecondsSince(std::chrono::steady_clock::time_point t) {
 // Timed: from loading the main window until it is painted in full. The
 // backup's copy runs meanwhile; the counter "durable_ms" is the time from
 // the same start until the copy is durable under its name.
-void BM_FirstFullFrame(benchmark::State& state) {
-  support::ScopedEnv appData("AppData", folderFor(state));
+void measureFirstFullFrame(benchmark::State& state, const std::string& folder) {
+  support::ScopedEnv appData("AppData", folder);
   double durable = 0;
   for (auto _ : state) {
     support::resetProgramState();
@@ -91,7 +94,37 @@ void BM_FirstFullFrame(benchmark::State& state) {
   }
   support::resetProgramState();
   state.counters["durable_ms"] = benchmark::Counter(durable, benchmark::Counter::kAvgIterations);
+}
+
+void BM_FirstFullFrame(benchmark::State& state) {
+  measureFirstFullFrame(state, folderFor(state));
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
+}
+
+// The same with all readings in zone 1, the zone the start shows.
+void BM_FirstFullFrameOneZone(benchmark::State& state) {
+  measureFirstFullFrame(state, bench::zoneFolder(state.range(0)));
+  state.SetLabel(std::to_string(state.range(0)) + " readings in zone 1");
+}
+
+// The floor: the main window's layout, the same widgets with no data and
+// no start-up, built and painted in full.
+class BareMainWindow : public forms::Form {
+ public:
+  BareMainWindow() : Form(":/ui/Form1.ui") {}
+};
+
+void BM_FirstFrameLayoutOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    support::resetProgramState();
+    const auto began = std::chrono::steady_clock::now();
+    BareMainWindow& window = forms::instance<BareMainWindow>();
+    window.Show();
+    forms::processEvents();
+    window.widget()->repaint();
+    state.SetIterationTime(millisecondsSince(began) / 1000);
+  }
+  support::resetProgramState();
 }
 
 void BM_ZoneSwitch(benchmark::State& state) {
@@ -188,6 +221,14 @@ void BM_RenameZone(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FirstFullFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FirstFullFrameOneZone)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK(BM_FirstFrameLayoutOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadingsThroughGridModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -349,6 +349,105 @@ TEST_F(OnDemandTest, ClosingAPartlyReadSetDropsItsRowsAndItsStatement) {
   EXPECT_EQ(a.Recordset().Fields("Number").Value().toString(), "1000");
 }
 
+// Rows near the end of a sorted text come from the end, without reading
+// every row before them; however the rest is reached after that (moving
+// back through the rows between, moving on from the start, a write that
+// needs every row), the set holds each row once, in the order of a read
+// from the start, rows that tie on every sort term included.
+TEST_F(OnDemandTest, RowsNearTheEndComeFromTheEndInTheSameOrder) {
+  // Zone 3: 600 readings in 200 groups that tie on Number, Date and Time.
+  engine().execute(
+      "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 599) "
+      "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) "
+      "SELECT x / 3, '01/01/2001', '9:00 AM', '120', '080', x, '3' FROM n ORDER BY (x * 7) % 600");
+  const std::string ties =
+      "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark like 3 ORDER BY "
+      "`Number`desc, `Date`desc, `Time`desc ";
+  const std::string zoneOne = kReadingsText;
+  for (const std::string& sql : {ties, zoneOne}) {
+    SCOPED_TRACE(sql);
+    ado::Adodc a;
+    bind(a, sql);
+    ado::Recordset& rs = a.Recordset();
+    const Strings all = column(rs, 5);  // every row, read from the start
+    const long n = static_cast<long>(all.size());
+    const auto pulse = [&] { return rs.Fields("Pulse").Value().toString(); };
+
+    struct Way {
+      const char* name;
+      std::function<void()> reachEnd;
+      std::function<Strings()> rest;
+    };
+    const std::vector<Way> ways = {
+        {"a grid's last row, then back to the first",
+         [&] { rs.setAbsolutePosition(n); },
+         [&] {
+           Strings back;
+           for (; !rs.BOF(); rs.MovePrevious()) back.push_back(pulse());
+           return Strings(back.rbegin(), back.rend());
+         }},
+        {"the last cells, then on from the first",
+         [&] { rs.cellText(n - 1, 5); },
+         [&] {
+           Strings on;
+           for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext()) on.push_back(pulse());
+           return on;
+         }},
+        {"a bookmark near the end, then a write",
+         [&] {
+           rs.setBookmark(Variant(n - 5));
+           EXPECT_EQ(rs.Bookmark(), Variant(n - 5));
+         },
+         [&] {
+           engine().execute("INSERT INTO scratch VALUES (1)");
+           EXPECT_EQ(rs.Bookmark(), Variant(n - 5)) << "the same row, in its place";
+           return column(rs, 5);
+         }},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      a.Refresh();
+      way.reachEnd();
+      EXPECT_FALSE(anotherProgramCanWrite()) << "the rows between are not read yet";
+      EXPECT_EQ(rs.RecordCount(), n);
+      EXPECT_EQ(rs.cellText(n - 1, 5), all.back());
+      EXPECT_EQ(rs.cellText(n - 7, 5), all[static_cast<size_t>(n - 7)]);
+      EXPECT_EQ(errorOf([&] { rs.cellText(n, 0); }), com::err::SubscriptOutOfRange);
+      EXPECT_EQ(way.rest(), all);
+      EXPECT_EQ(rs.RecordCount(), n);
+    }
+  }
+}
+
+// A text turned around: the same terms the other way, a last term on the
+// row identity so that no rows tie, nothing for texts it cannot turn.
+TEST(JetBothWays, TurnsTheClosingOrderAround) {
+  struct Case {
+    std::string sql, forward, backward;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT a FROM t WHERE r = '1' ORDER BY `Number`desc, `Date`desc, `Time`desc ",
+       "SELECT a FROM t WHERE r = '1' ORDER BY `Number`desc, `Date`desc, `Time`desc, id DESC",
+       "SELECT a FROM t WHERE r = '1' ORDER BY `Number` ASC, `Date` ASC, `Time` ASC, id ASC"},
+      {"SELECT a FROM t ORDER BY x, f(y, z) COLLATE NOCASE DESC, 2 ASC;",
+       "SELECT a FROM t ORDER BY x, f(y, z) COLLATE NOCASE DESC, 2 ASC, id ASC",
+       "SELECT a FROM t ORDER BY x DESC, f(y, z) COLLATE NOCASE ASC, 2 DESC, id DESC"},
+      {"SELECT a FROM t WHERE b IN (SELECT c FROM u ORDER BY c LIMIT 1) ORDER BY a -- last\n",
+       "SELECT a FROM t WHERE b IN (SELECT c FROM u ORDER BY c LIMIT 1) ORDER BY a, id ASC",
+       "SELECT a FROM t WHERE b IN (SELECT c FROM u ORDER BY c LIMIT 1) ORDER BY a DESC, id DESC"},
+      {"SELECT a FROM t", "", ""},
+      {"SELECT a FROM t ORDER BY a LIMIT 5", "", ""},
+      {"SELECT a FROM t ORDER BY a NULLS LAST", "", ""},
+      {"SELECT a FROM (SELECT a FROM t ORDER BY a)", "", ""},
+      {"SELECT a FROM t ORDER BY a; SELECT 1", "", ""},
+  };
+  for (const Case& c : cases) {
+    const ado::jet::BothWays ways = ado::jet::bothWays(c.sql, "id");
+    EXPECT_EQ(ways.forward, c.forward) << c.sql;
+    EXPECT_EQ(ways.backward, c.backward) << c.sql;
+  }
+}
+
 // The window texts read their first rows from an index, without sorting
 // the zone first, and their rows are counted from an index.
 TEST_F(OnDemandTest, WindowTextsUseTheIndexes) {

@@ -130,6 +130,39 @@ TEST_F(ComboBoxTest, AnEditableBoxKeepsItsListWhatEverIsTypedAndEnterIsNoPick) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"Combo2:  2 AM"}));
 }
 
+TEST_F(ComboBoxTest, AGeneratedListReadsLikeOneOfAddedItems) {
+  for (forms::ComboBox* box : {&w->Combo1, &w->Combo2}) {
+    SCOPED_TRACE(box->Name());
+    box->setText(box->Editable() ? "typed" : "12");
+    box->setItems(1000000, [](long i) { return std::to_string(1000000 - i); });
+    EXPECT_EQ(box->Text(), box->Editable() ? "typed" : "") << "an editable box keeps its text";
+    EXPECT_EQ(box->ListIndex(), -1);
+    ASSERT_EQ(box->ListCount(), 1000000);
+    EXPECT_EQ(box->List(0), "1000000");
+    EXPECT_EQ(box->List(999999), "1");
+    EXPECT_THROW(box->List(1000000), com::RuntimeError);
+    box->setText("999998");
+    EXPECT_EQ(box->ListIndex(), 2);
+    box->pick(3);
+    EXPECT_EQ(box->Text(), "999997");
+
+    // A single item goes after the generated ones; Clear empties both kinds.
+    box->AddItem("x");
+    ASSERT_EQ(box->ListCount(), 1000001);
+    EXPECT_EQ(box->List(999999), "1");
+    EXPECT_EQ(box->List(1000000), "x");
+    EXPECT_EQ(box->Text(), "999997");
+    box->setItems(2, [](long i) { return std::to_string(i); });
+    box->Clear();
+    EXPECT_EQ(box->ListCount(), 0);
+    EXPECT_EQ(box->Text(), "");
+    box->AddItem("a");
+    EXPECT_EQ(box->List(0), "a");
+    EXPECT_EQ(box->Text(), "") << "the first item added does not become the text";
+  }
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Combo1:999997", "Combo2:999997"}));
+}
+
 TEST_F(ComboBoxTest, AFailingKeyHandlerEndsInAMessageAndTheBoxStaysUsable) {
   w->Combo2.onKeyUp([](int, int) { com::raise(13, "Type mismatch"); });
   w->Combo2.SetFocus();

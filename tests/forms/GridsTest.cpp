@@ -60,6 +60,37 @@ TEST_F(GridsTest, DataGridShowsTheRecordSetWithItsNamesAsHeaders) {
   EXPECT_EQ(model->columnCount(), 1);
 }
 
+// Each column is as wide as its header and first rows need and the columns
+// fill the view; new rows are measured again, a new size only spreads the
+// space again.
+TEST_F(GridsTest, ColumnsFitTheirTextsAndFillTheView) {
+  w->DataGrid1.bind(source);
+  QTableView* grid = view(w->DataGrid1);
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) out.push_back(grid->columnWidth(c));
+    return out;
+  };
+  const auto check = [&](const std::string& widest) {
+    const std::vector<int> w = widths();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_GE(w[1], grid->fontMetrics().horizontalAdvance(QString::fromStdString(widest))) << widest;
+    EXPECT_GE(w[0] + w[1], grid->viewport()->width());
+  };
+  db.exec("UPDATE bloodpresure SET FirstName = 'Al' WHERE `Number` = 1");
+  query("SELECT `Number`, FirstName FROM bloodpresure ORDER BY `Number`");
+  check("FirstName");
+  db.exec("UPDATE bloodpresure SET FirstName = 'Maximiliana Wolkenstein-Trostburg' WHERE `Number` = 2");
+  query("SELECT `Number`, FirstName FROM bloodpresure ORDER BY `Number`");
+  check("Maximiliana Wolkenstein-Trostburg");
+  grid->resize(grid->width() + 150, grid->height());
+  check("Maximiliana Wolkenstein-Trostburg");
+  const std::vector<int> wide = widths();
+  grid->resize(grid->width() - 300, grid->height());
+  check("Maximiliana Wolkenstein-Trostburg");
+  EXPECT_LT(widths()[0], wide[0]) << "a narrower view gives each column less of the space left";
+}
+
 TEST_F(GridsTest, DataGridFollowsTheRecordSetAndTheUserMovesIt) {
   query("SELECT `Number` FROM bloodpresure ORDER BY `Number`");
   w->DataGrid1.bind(source);

@@ -2,6 +2,7 @@
 // check, and deleting by position or range with the zone renumbered, all
 // or nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
+#include <fstream>
 
 #include "i18n/WModule.h"
 #include "support/MainWindowTest.h"
@@ -450,6 +452,36 @@ TEST_F(Form9Test, ClosingGivesTheButtonsBackAndReopeningStartsAfresh) {
   EXPECT_TRUE(second.Option2.Value());
   EXPECT_EQ(second.Combo3.Text(), "");
   EXPECT_TRUE(guardedDisabled());
+}
+
+// Opening and closing the dialog on a large zone leaves the program's
+// resident memory where it was: its lists hold no copy of the positions.
+TEST_F(Form9Test, ClosingGivesTheMemoryOfALargeZoneBack) {
+  constexpr long kReadings = 100000;
+  db().readings(1, kReadings);
+  Form1& f = start();
+  const auto residentMiB = [] {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  };
+  const auto openAndClose = [&] {
+    f.del1.click();
+    Form9& d = Form9::instance();
+    ASSERT_EQ(d.Combo2.ListCount(), kReadings);
+    EXPECT_EQ(d.Combo2.List(0), std::to_string(kReadings));
+    EXPECT_EQ(d.Combo1.List(kReadings - 1), std::to_string(kReadings));
+    d.widget()->repaint();
+    d.widget()->close();
+    forms::processEvents();
+  };
+  f.widget()->repaint();
+  forms::processEvents();
+  const double before = residentMiB();
+  for (int i = 0; i < 3; ++i) openAndClose();
+  EXPECT_LT(residentMiB() - before, 10.0);
+  EXPECT_TRUE(guardedEnabled());
 }
 
 TEST_F(Form9Test, AFailingLoadGivesTheButtonsBack) {

@@ -404,6 +404,70 @@ bool sameRowsOnSameData(std::string_view sql) {
   return true;
 }
 
+BothWays bothWays(std::string_view sql, std::string_view tieBreaker) {
+  const std::vector<Token> tokens = tokenize(sql, false);
+  size_t end = tokens.size();
+  while (end > 0 && (tokens[end - 1].kind == TokenKind::Space || isPunct(sql, tokens[end - 1], ';'))) --end;
+  // The last ORDER BY at the outer level, and nothing after its terms.
+  size_t termsBegin = 0, orderAt = std::string_view::npos;
+  int depth = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const Token& t = tokens[i];
+    if (isPunct(sql, t, '(')) ++depth;
+    if (isPunct(sql, t, ')')) --depth;
+    if (isPunct(sql, t, ';')) return {};
+    if (depth != 0) continue;
+    if (isWord(sql, t, "limit") || isWord(sql, t, "offset") || isWord(sql, t, "nulls")) return {};
+    if (isWord(sql, t, "order")) {
+      const size_t by = nextSignificant(tokens, i + 1, end);
+      if (by < end && isWord(sql, tokens[by], "by")) {
+        orderAt = i;
+        termsBegin = by + 1;
+      }
+    }
+  }
+  if (orderAt == std::string_view::npos || depth != 0) return {};
+
+  // Each term's expression and whether it sorts descending.
+  struct Term {
+    std::string expression;
+    bool descending = false;
+  };
+  std::vector<Term> terms;
+  size_t from = termsBegin;
+  for (size_t i = termsBegin; i <= end; ++i) {
+    if (i < end) {
+      if (isPunct(sql, tokens[i], '(')) ++depth;
+      if (isPunct(sql, tokens[i], ')')) --depth;
+      if (depth != 0 || !isPunct(sql, tokens[i], ',')) continue;
+    }
+    size_t last = i;
+    while (last > from && tokens[last - 1].kind == TokenKind::Space) --last;
+    Term term;
+    if (last > from && (isWord(sql, tokens[last - 1], "asc") || isWord(sql, tokens[last - 1], "desc"))) {
+      term.descending = isWord(sql, tokens[last - 1], "desc");
+      --last;
+    }
+    size_t first = from;
+    while (first < last && tokens[first].kind == TokenKind::Space) ++first;
+    while (last > first && tokens[last - 1].kind == TokenKind::Space) --last;
+    if (first >= last) return {};
+    term.expression = std::string(sql.substr(tokens[first].begin, tokens[last - 1].end - tokens[first].begin));
+    terms.push_back(std::move(term));
+    from = i + 1;
+  }
+  // Rows that tie on every term keep the order a scan of the index gives
+  // them, which follows the direction of the last term.
+  const bool tieDescending = terms.back().descending;
+  const std::string head(sql.substr(0, tokens[end - 1].end));
+  BothWays ways;
+  ways.forward = head + ", " + std::string(tieBreaker) + (tieDescending ? " DESC" : " ASC");
+  ways.backward = std::string(sql.substr(0, tokens[orderAt].begin)) + "ORDER BY ";
+  for (const Term& term : terms) ways.backward += term.expression + (term.descending ? " ASC, " : " DESC, ");
+  ways.backward += std::string(tieBreaker) + (tieDescending ? " ASC" : " DESC");
+  return ways;
+}
+
 }  // namespace jet
 
 std::string translateJet(const std::string& jetSql) {

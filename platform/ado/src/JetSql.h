@@ -65,4 +65,16 @@ std::string countQuery(std::string_view sql);
 // connection's own state (random(), 'now', changes() and the like).
 bool sameRowsOnSameData(std::string_view sql);
 
+// A statement (already translated) that closes with ORDER BY, made to read
+// both ways: forward is the statement with tieBreaker (a name of its result)
+// as a last sort term, so that no two rows tie; backward gives the same rows
+// in exactly the opposite order. Both are empty when the statement cannot be
+// turned around: no closing ORDER BY, a LIMIT or OFFSET, NULLS FIRST or LAST,
+// or a second statement after it.
+struct BothWays {
+  std::string forward;
+  std::string backward;
+};
+BothWays bothWays(std::string_view sql, std::string_view tieBreaker);
+
 }  // namespace ado::jet

@@ -59,16 +59,52 @@ constexpr size_t kFetchChunk = 256;
 
 // ---------------------------------------------------------------- loading
 
-Recordset::Impl::~Impl() { closeStatement(); }
+Recordset::Impl::~Impl() {
+  back = -1;  // the rows go: nothing to put in place
+  closeStatement();
+}
 
 void Recordset::Impl::closeStatement() {
   if (statement) {
     statement.reset();
     if (conn) conn->removePartialRead(this);
   }
+  backward.reset();
+  if (back >= 0) settle();
+  backwardSql.clear();
+  readParameters.clear();
   countSql.clear();
   countParameters.clear();
   knownTotal = -1;
+}
+
+void Recordset::Impl::settle() {
+  std::vector<uint64_t> placedSlots;
+  std::vector<uint8_t> placedTags;
+  std::vector<int64_t> placedIds;
+  placedSlots.reserve(order.size() * width);
+  placedTags.reserve(order.size() * width);
+  placedIds.reserve(order.size());
+  long newPos = pos;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint32_t phys = order[i];
+    if (phys == kNotRead) {
+      if (static_cast<long>(i) < pos) --newPos;
+      continue;
+    }
+    const size_t base = static_cast<size_t>(phys) * width;
+    placedSlots.insert(placedSlots.end(), slots.begin() + static_cast<long>(base), slots.begin() + static_cast<long>(base + width));
+    placedTags.insert(placedTags.end(), tags.begin() + static_cast<long>(base), tags.begin() + static_cast<long>(base + width));
+    placedIds.push_back(ids[phys]);
+  }
+  slots.swap(placedSlots);
+  tags.swap(placedTags);
+  ids.swap(placedIds);
+  order.resize(ids.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  pos = std::min(newPos, count());
+  front = count();
+  back = -1;
 }
 
 void Recordset::Impl::fetch(size_t rows) {
@@ -87,12 +123,18 @@ void Recordset::Impl::fetch(size_t rows) {
   }
   try {
     for (size_t i = 0; i < rows; ++i) {
-      if (!statement->step()) {
+      if ((back >= 0 && front >= back) || !statement->step()) {
         closeStatement();
         return;
       }
-      order.push_back(appendRow(statement->get()));
+      const uint32_t phys = appendRow(statement->get());
+      if (back >= 0)
+        order[static_cast<size_t>(front)] = phys;
+      else
+        order.push_back(phys);
+      ++front;
     }
+    if (back >= 0 && front >= back) closeStatement();
   } catch (...) {
     // The statement cannot go on: the rows fetched so far are the result,
     // and the next refresh queries again.
@@ -102,10 +144,47 @@ void Recordset::Impl::fetch(size_t rows) {
   }
 }
 
+void Recordset::Impl::fetchBackward(size_t rows) {
+  if (!statement || backwardSql.empty()) return;
+  try {
+    if (back < 0) {
+      const long counted = total();
+      if (!statement) return;  // not countable: every row is read now
+      backward = std::make_unique<detail::Statement>(conn->db(), backwardSql);
+      backward->bindAll(readParameters);
+      order.resize(static_cast<size_t>(std::max(counted, front)), kNotRead);
+      back = count();
+    }
+    for (size_t i = 0; i < rows && back > front && backward; ++i) {
+      if (!backward->step()) {
+        // Fewer rows than counted: the read from the start does the rest.
+        backward.reset();
+        backwardSql.clear();
+        break;
+      }
+      const uint32_t phys = appendRow(backward->get());
+      order[static_cast<size_t>(--back)] = phys;
+    }
+    if (back <= front) closeStatement();
+  } catch (...) {
+    closeStatement();
+    throw;
+  }
+}
+
 bool Recordset::Impl::reach(long row) {
   if (row < 0) return false;
-  while (statement && row >= count()) fetch(std::max(kFetchChunk, static_cast<size_t>(row - count()) + 1));
-  return row < count();
+  if (back >= 0 && row >= count()) return false;  // past the last row, which is held
+  while (statement && !held(row)) {
+    // From the end when the row lies nearer to it than to the rows read.
+    long end = back;
+    if (end < 0 && !backwardSql.empty() && row - front >= static_cast<long>(kFetchChunk)) end = total();
+    if (statement && !backwardSql.empty() && end > row && end - row < row - front)
+      fetchBackward(std::max(kFetchChunk, static_cast<size_t>(end - row)));
+    else
+      fetch(std::max(kFetchChunk, static_cast<size_t>(row - front) + 1));
+  }
+  return held(row);
 }
 
 void Recordset::Impl::fetchAll() {
@@ -158,8 +237,10 @@ long Recordset::Impl::total() {
 }
 
 void Recordset::Impl::clear() {
+  back = -1;  // nothing to put in place: every row goes
   closeStatement();
   readFrom.reset();
+  front = 0;
   columns.clear();
   width = 0;
   slots.clear();
@@ -317,13 +398,26 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
         }
       }
     }
+    std::string backwards;
     if (updatable) {
       const std::string head = sql.substr(0, shape.fromPos);
       const std::string withId = head + ", " + identity + " AS __ado_rowid " + sql.substr(shape.fromPos);
-      try {
-        st = std::make_unique<detail::Statement>(db, withId, &tail);
-      } catch (const com::RuntimeError&) {
-        updatable = false;  // read it as it stands; its own error, if any, follows
+      // Sorted rows can be read from either end: the record set then
+      // reaches its last rows without reading all before them.
+      const jet::BothWays ways = jet::bothWays(withId, "__ado_rowid");
+      if (!ways.forward.empty()) {
+        try {
+          st = std::make_unique<detail::Statement>(db, ways.forward, &tail);
+          backwards = ways.backward;
+        } catch (const com::RuntimeError&) {
+        }
+      }
+      if (!st) {
+        try {
+          st = std::make_unique<detail::Statement>(db, withId, &tail);
+        } catch (const com::RuntimeError&) {
+          updatable = false;  // read it as it stands; its own error, if any, follows
+        }
       }
       if (updatable) {
         refetchHead = head + ", " + identity + " AS __ado_rowid " + sql.substr(shape.fromPos, shape.fromEnd - shape.fromPos);
@@ -348,6 +442,8 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
       if (statement) {
         countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
         countParameters = parameters;
+        backwardSql = backwards;
+        if (!backwardSql.empty()) readParameters = parameters;
       }
       // Only rows that a command reads can be kept for the next refresh:
       // one that writes runs again every time.
@@ -376,8 +472,8 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
 // ---------------------------------------------------------------- cells
 
 uint32_t Recordset::Impl::physical(long row, int column) {
-  if (row >= count()) reach(row);
-  if (row < 0 || row >= count() || column < 0 || static_cast<size_t>(column) >= width)
+  if (!held(row)) reach(row);
+  if (!held(row) || column < 0 || static_cast<size_t>(column) >= width)
     com::raise(com::err::SubscriptOutOfRange, "Subscript out of range");
   return order[static_cast<size_t>(row)];
 }
@@ -817,6 +913,7 @@ void Recordset::MovePrevious() {
   }
   --d_->pos;
   if (d_->pos < -1) d_->pos = -1;
+  if (d_->pos >= 0 && !d_->held(d_->pos)) d_->reach(d_->pos);  // a row between those read both ways
   d_->fire(false);
 }
 
@@ -841,6 +938,8 @@ void Recordset::setAbsolutePosition(long position) {
 
 Variant Recordset::Bookmark() const {
   d_->requireCurrent();
+  // While rows are read both ways they are not stored in their places yet.
+  if (d_->back >= 0) return Variant(static_cast<long long>(d_->pos) + 1);
   return Variant(static_cast<long long>(d_->order[static_cast<size_t>(d_->pos)]) + 1);
 }
 
@@ -848,6 +947,13 @@ void Recordset::setBookmark(const Variant& bookmark) {
   if (!bookmark.integerIf() && !bookmark.doubleIf()) com::raise(adErrInvalidArgument, "The bookmark is not valid.");
   const int64_t b = bookmark.toInteger() - 1;
   if (b >= 0 && b < d_->total()) d_->reach(static_cast<long>(b));
+  if (d_->back >= 0 && d_->held(static_cast<long>(b))) {
+    d_->commitPending();
+    d_->pos = static_cast<long>(b);
+    d_->onDeleted = false;
+    d_->fire(false);
+    return;
+  }
   const auto it = std::lower_bound(d_->order.begin(), d_->order.end(), static_cast<uint32_t>(std::max<int64_t>(b, 0)));
   if (b < 0 || it == d_->order.end() || *it != static_cast<uint32_t>(b))
     com::raise(adErrInvalidArgument, "The bookmark is not valid: its row is not in the record set.");

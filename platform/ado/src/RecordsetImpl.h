@@ -45,6 +45,7 @@ struct Recordset::Impl final : detail::PartialRead {
   std::string text;
   std::vector<int64_t> ids;      // row identity in the source, per physical row
   std::vector<uint32_t> order;   // visible rows: physical indexes, ascending
+  static constexpr uint32_t kNotRead = 0xFFFFFFFFu;
 
   // Cursor: pos in [-1, order.size()]; -1 is BOF, order.size() is EOF.
   // onDeleted: the row at pos was deleted; pos now names the row after it.
@@ -77,6 +78,22 @@ struct Recordset::Impl final : detail::PartialRead {
   };
   std::optional<Source> readFrom;
 
+  // The last rows, read from the end by the query turned around, so that
+  // reaching them (the end of a grid, a position or bookmark near the end)
+  // does not read every row before them. MoveLast still reads every row:
+  // after it no statement is left reading the file. Once that starts, order has a place for every counted
+  // row; the places between the rows read from the start (front) and those
+  // read from the end (from back on) hold kNotRead until a read gets there.
+  // When the two meet, the statements close and the rows are stored in
+  // their places again, so afterwards all is as if read from the start.
+  // While both read, a row's place is its position (nothing can be deleted
+  // before the reading ends).
+  std::string backwardSql;               // empty: the query cannot be turned around
+  std::vector<Variant> readParameters;
+  std::unique_ptr<detail::Statement> backward;
+  long front = 0;                        // rows read from the start
+  long back = -1;                        // first row read from the end; -1 none
+
   bool updatable = false;
   bool sourceIsView = false;
   std::string source;          // table or view name as the schema spells it
@@ -100,11 +117,14 @@ struct Recordset::Impl final : detail::PartialRead {
             const std::vector<Variant>& parameters);
   void clear();
 
-  // Rows held; total() counts the ones not fetched yet as well.
+  // Rows held, and once rows are read from the end the places between too;
+  // total() counts the ones not fetched yet as well.
   long count() const { return static_cast<long>(order.size()); }
+  bool held(long row) const { return row >= 0 && row < count() && order[static_cast<size_t>(row)] != kNotRead; }
   long total();
   bool rowsAreSorted() const;
   // Fetches until row is held or the rows run out; true when it is held.
+  // A row nearer the end than the rows read so far is read from the end.
   bool reach(long row);
   void fetchAll();
   void finishReading() override;
@@ -131,11 +151,16 @@ struct Recordset::Impl final : detail::PartialRead {
   // Fetches the columns of a prepared statement into the storage.
   void setColumns(sqlite3_stmt* st, int idColumn);
   void fetch(size_t rows);
+  void fetchBackward(size_t rows);
   void closeStatement();
   bool sameSource(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
                   const std::vector<Variant>& parameters);
   // Back on the first row of the rows held, as after a load.
   void restart();
+
+  // Stores the rows read both ways in their places, leaving out places no
+  // read reached (fewer rows came than were counted).
+  void settle();
   std::vector<int> visibleSources;  // statement column of each visible column
   int idColumn = -1;
   void storeCell(size_t at, sqlite3_stmt* st, int statementColumn);

@@ -1,9 +1,14 @@
 #include "forms/ComboBox.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScopedValueRollback>
+#include <QStandardItemModel>
+#include <algorithm>
+#include <climits>
 
 #include "Internal.h"
 #include "com/Err.h"
@@ -105,6 +110,46 @@ struct PickState : QObject {
   bool notAPick = false;
 };
 
+// A list whose items are made when they are read, from their index.
+class GeneratedItems : public QAbstractListModel {
+ public:
+  GeneratedItems(long count, ComboBox::ItemText item, QObject* parent)
+      : QAbstractListModel(parent), count_(static_cast<int>(std::clamp<long>(count, 0, INT_MAX))), item_(std::move(item)) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= count_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return q(item_(index.row()));
+  }
+
+ private:
+  int count_;
+  ComboBox::ItemText item_;
+};
+
+bool holdsGeneratedItems(const QComboBox* box) { return dynamic_cast<GeneratedItems*>(box->model()) != nullptr; }
+
+// Gives the box a new list model, with no item selected and an editable
+// box's text as it was. The box deletes the model it held.
+void replaceModel(QComboBox* box, QAbstractItemModel* model) {
+  const QString text = box->currentText();
+  box->setModel(model);
+  box->setCurrentIndex(-1);
+  if (box->isEditable()) box->setEditText(text);
+}
+
+// Turns a generated list back into items of their own, so that single items
+// can be added to it.
+void materialize(QComboBox* box) {
+  auto* items = new QStandardItemModel(0, 1, box);
+  const int count = box->count();
+  for (int i = 0; i < count; ++i) items->appendRow(new QStandardItem(box->itemText(i)));
+  const int index = box->currentIndex();
+  const QString text = box->currentText();
+  box->setModel(items);
+  box->setCurrentIndex(index);
+  if (box->isEditable()) box->setEditText(text);
+}
+
 }  // namespace
 
 void ComboBox::attach() {
@@ -132,12 +177,16 @@ void ComboBox::attach() {
 
 void ComboBox::Clear() {
   auto* box = as<QComboBox>(widget(), Name());
-  box->clear();
+  if (holdsGeneratedItems(box))
+    replaceModel(box, new QStandardItemModel(0, 1, box));
+  else
+    box->clear();
   if (box->isEditable()) box->clearEditText();
 }
 
 void ComboBox::AddItem(const std::string& item) {
   auto* box = as<QComboBox>(widget(), Name());
+  if (holdsGeneratedItems(box)) materialize(box);
   const int index = box->currentIndex();
   const QString text = box->currentText();
   box->addItem(q(item));
@@ -146,6 +195,13 @@ void ComboBox::AddItem(const std::string& item) {
     box->setCurrentIndex(-1);
     if (box->isEditable()) box->setEditText(text);
   }
+}
+
+void ComboBox::setItems(long count, ItemText item) {
+  auto* box = as<QComboBox>(widget(), Name());
+  // Items of one height: the opened list places them without measuring each.
+  if (auto* list = qobject_cast<QListView*>(box->view())) list->setUniformItemSizes(true);
+  replaceModel(box, new GeneratedItems(count, std::move(item), box));
 }
 
 long ComboBox::ListCount() const { return as<QComboBox>(widget(), Name())->count(); }

@@ -432,26 +432,31 @@ class ColumnFitter : public QObject {
     view->viewport()->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) fit();
+    // A new size spreads the space again; the widths the texts need stay.
+    if (event->type() == QEvent::Resize) fit(false);
     return false;
   }
-  void fit() {
+  // measure: the rows may have changed, so their widths are taken again.
+  void fit(bool measure = true) {
     QAbstractItemModel* model = view_->model();
     if (!model) return;
     const int columns = model->columnCount();
     if (columns == 0) return;
-    const QFontMetrics header(view_->horizontalHeader()->font());
-    const QFontMetrics cells(view_->font());
-    const int rows = std::min(model->rowCount(), SampleRows);
-    std::vector<int> widths(columns);
-    int needed = 0;
-    for (int c = 0; c < columns; ++c) {
-      int w = header.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 12;
-      for (int r = 0; r < rows; ++r)
-        w = std::max(w, cells.horizontalAdvance(model->index(r, c).data().toString()) + 10);
-      widths[c] = w;
-      needed += w;
+    if (measure || static_cast<int>(widths_.size()) != columns) {
+      const QFontMetrics header(view_->horizontalHeader()->font());
+      const QFontMetrics cells(view_->font());
+      const int rows = std::min(model->rowCount(), SampleRows);
+      widths_.assign(columns, 0);
+      for (int c = 0; c < columns; ++c) {
+        int w = header.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 12;
+        for (int r = 0; r < rows; ++r)
+          w = std::max(w, cells.horizontalAdvance(model->index(r, c).data().toString()) + 10);
+        widths_[c] = w;
+      }
     }
+    const std::vector<int>& widths = widths_;
+    int needed = 0;
+    for (int w : widths) needed += w;
     const int available = view_->viewport()->width();
     const int spare = available > needed ? available - needed : 0;
     QHeaderView* h = view_->horizontalHeader();
@@ -467,6 +472,7 @@ class ColumnFitter : public QObject {
  private:
   static constexpr int SampleRows = 20;
   QTableView* view_;
+  std::vector<int> widths_;  // what the header and the first rows need, per column
 };
 
 void fitColumns(QTableView* view) {

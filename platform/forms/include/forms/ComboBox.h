@@ -26,6 +26,12 @@ class ComboBox : public Control {
   void Clear();
   // Adds an item at the end of the list; the text stays as it was.
   void AddItem(const std::string& item);
+  // Replaces the list with count items, the one at a 0-based index reading
+  // item(index). The items are made only when the list shows or reads them,
+  // so a list of a million numbers fills at once and holds no copy of its
+  // items. No item is selected afterwards; an editable box keeps its text.
+  using ItemText = std::function<std::string(long index)>;
+  void setItems(long count, ItemText item);
   long ListCount() const;
   // The item at a 0-based index; an index outside the list is error 381.
   std::string List(long index) const;
