@@ -406,6 +406,9 @@ TEST_F(OnDemandTest, RowsNearTheEndComeFromTheEndInTheSameOrder) {
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
+      // A write in between, so the refresh queries again rather than keep
+      // the rows it read already.
+      engine().execute("INSERT INTO scratch VALUES (0)");
       a.Refresh();
       way.reachEnd();
       EXPECT_FALSE(anotherProgramCanWrite()) << "the rows between are not read yet";
