@@ -195,7 +195,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     }
   }
   const size_t n = std::min<size_t>(found.size(), size - 1);
-  std::memcpy(buffer, found.data(), n);
+  // A null default leaves found without any text to copy from.
+  if (n > 0) std::memcpy(buffer, found.data(), n);
   buffer[n] = '\0';
   return static_cast<DWORD>(n);
 }

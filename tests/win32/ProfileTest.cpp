@@ -116,6 +116,17 @@ TEST_F(ProfileFile, MissingFileOrNameGivesTheDefault) {
   EXPECT_EQ(get(dir.path(), "S", "key", "d"), "d");  // a folder, not a file
 }
 
+TEST_F(ProfileFile, ANullDefaultGivesTheEmptyText) {
+  // Every way to the default; the default is no text at all.
+  EXPECT_EQ(get(ini, "S", "key", nullptr), "");
+  writeFile(ini, "[S]\nother=1\n");
+  EXPECT_EQ(get(ini, "S", "key", nullptr), "");
+  EXPECT_EQ(get(ini, "T", "key", nullptr), "");
+  EXPECT_EQ(get(ini, nullptr, "key", nullptr), "");
+  EXPECT_EQ(get(ini, "S", nullptr, nullptr), "");
+  EXPECT_EQ(get(ini, "S", "other", nullptr), "1");
+}
+
 TEST_F(ProfileFile, ReadIsCutToTheBuffer) {
   const std::string sixty(60, 'x');
   writeFile(ini, "[S]\nkey=" + sixty + "\n");
