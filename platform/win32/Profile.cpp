@@ -140,19 +140,23 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
-// Replaces the file through a temporary beside it, so an interrupted write
-// never leaves half a settings file; a folder that allows no new file but
-// holds a writable one still gets the file rewritten in place.
+// Replaces the file through a temporary beside it, so an interrupted or
+// failed write never leaves half a settings file; a folder that allows no
+// new file but holds a writable one still gets the file rewritten in place.
 bool replaceFile(const char* path, const std::string& data) {
   std::string tmp = std::string(path) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd >= 0) {
     struct stat st {};
     if (::stat(path, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    const bool ok = writeAll(fd, data) && ::close(fd) == 0;
-    if (ok && ::rename(tmp.c_str(), path) == 0) return true;
-    if (!ok) ::close(fd);
+    const bool written = writeAll(fd, data);
+    // close() releases the descriptor even when it reports a failure (a
+    // disk that could not keep what was written): it is never closed again,
+    // as its number may already name another file of the process.
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(tmp.c_str(), path) == 0) return true;
     ::unlink(tmp.c_str());
+    return false;
   }
   const int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) return false;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "FlakyFolder.h"
 #include "Scoped.h"
 #include "win32/Profile.h"
 
@@ -186,6 +192,36 @@ TEST_F(ProfileFile, RewriteKeepsTheFileModeAndLeavesNoTemporary) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+bool fuseRequired() {
+  const char* v = std::getenv("TENSIWIN_REQUIRE_FUSE");
+  return v && *v && std::string(v) != "0";
+}
+
+// A disk on which close() fails after every write went through: the write
+// fails and leaves the file as it was, and the descriptor is closed once
+// only. Whatever the process opens meanwhile may be given that number (the
+// file system opens a file of its own while the close waits on it), and a
+// second close would take that file away from its owner.
+TEST(ProfileOnAFailingDisk, ACloseThatFailsAfterAGoodWriteIsAFailedWriteAndClosesOnce) {
+  testing_flaky::FlakyFolder folder;
+  if (const auto why = folder.unavailable()) {
+    if (fuseRequired()) FAIL() << *why;
+    GTEST_SKIP() << *why;
+  }
+  folder.put("settings.ini", "[S]\nk=1\n");
+  std::vector<int> opened;
+  folder.failFlushOfWrites([&] { opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC)); });
+
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "2", folder.file("settings.ini").c_str()));
+  ASSERT_FALSE(opened.empty()) << "the write never closed a file it wrote";
+  for (const int fd : opened) {
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed by someone else";
+    ::close(fd);
+  }
+  EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"settings.ini", "[S]\nk=1\n"}}));
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // value; every other line of the file is kept as it stands. A null value
 // removes the key, a null key removes the whole section. Returns false when
 // the file cannot be read or written, or when a name or value would break
-// the line format (a line break, "=" in a key, "]" in a section name).
+// the line format (a line break, "=" in a key, "]" in a section name). The
+// file is replaced through a temporary beside it, so a failed write leaves
+// it as it was; only in a folder that takes no new file is it rewritten in
+// place.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* path);
 
