@@ -60,9 +60,30 @@ struct ProfileText {
   std::vector<std::string> lines;
 };
 
+// Opens path for reading only when it is a regular file: a pipe would wait
+// for a writer forever and a device may never end, so neither is read (nor,
+// as the writer then refuses, written). What is no regular file is not even
+// opened, and the open itself never waits, should the entry change between.
+int openRegularForReading(const char* path) {
+  struct stat before {};
+  if (::stat(path, &before) == 0 && !S_ISREG(before.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<std::string> readWhole(const char* path, bool& missing) {
   missing = false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularForReading(path);
   if (fd < 0) {
     missing = (errno == ENOENT);
     return std::nullopt;
@@ -158,9 +179,10 @@ bool replaceFile(const char* path, const std::string& data) {
     ::unlink(tmp.c_str());
     return false;
   }
-  const int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (out < 0) return false;
-  const bool ok = writeAll(out, data);
+  struct stat st {};
+  const bool ok = ::fstat(out, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(out, 0) == 0 && writeAll(out, data);
   return ::close(out) == 0 && ok;
 }
 

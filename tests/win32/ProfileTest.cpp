@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -192,6 +195,52 @@ TEST_F(ProfileFile, RewriteKeepsTheFileModeAndLeavesNoTemporary) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A settings path that names a pipe, a socket, a folder or a link to a
+// device: a read gives the default at once, a write refuses, and the entry
+// stays what it was. Opening a pipe that nobody writes to waits forever, so
+// the test ends itself after a bound rather than hang the run.
+TEST_F(ProfileFile, AnEntryThatIsNoRegularFileIsNeitherReadNorWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"a link to a pipe",
+       [&](const std::string& p) {
+         ASSERT_EQ(::mkfifo((p + ".fifo").c_str(), 0644), 0);
+         std::filesystem::create_symlink(p + ".fifo", p);
+       }},
+      {"a link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"a socket",
+       [](const std::string& p) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(s);
+       }},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+  };
+  ::alarm(60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("entry" + std::to_string(++n) + ".ini");
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    EXPECT_EQ(get(path, "S", "key", "default"), "default");
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "key", "v", path.c_str()));
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  ::alarm(0);
 }
 
 bool fuseRequired() {

@@ -1,6 +1,8 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -65,9 +67,12 @@ std::string ChildResult::report(const std::string& key) const {
 namespace {
 
 // Runs this binary again with roleVariable=role and AppData=dataFolder, its
-// standard output into output (when given); gives its wait status.
+// standard output into output (when given); gives its wait status. With a
+// bound (and output), a child still running then is killed and *timedOut
+// set.
 int runSelf(const std::string& roleVariable, const std::string& role, const std::string& dataFolder,
-            std::string* output) {
+            std::string* output, std::optional<std::chrono::milliseconds> bound = std::nullopt,
+            bool* timedOut = nullptr) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -94,23 +99,55 @@ int runSelf(const std::string& roleVariable, const std::string& role, const std:
   }
   if (output) {
     ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + bound.value_or(std::chrono::milliseconds(0));
     char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) output->append(buffer, static_cast<size_t>(n));
+    for (;;) {
+      if (bound) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd{out[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&fd, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+          ::kill(pid, SIGKILL);
+          if (timedOut) *timedOut = true;
+          break;
+        }
+      }
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      output->append(buffer, static_cast<size_t>(n));
+    }
     ::close(out[0]);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (bound && output) {
+    // A child may close its output and still not end.
+    const auto deadline = std::chrono::steady_clock::now() + *bound;
+    for (;;) {
+      const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == pid) return status;
+      if (ended < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        if (timedOut) *timedOut = true;
+        break;
+      }
+      ::usleep(10000);
+    }
+  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return status;
 }
 
 }  // namespace
 
-ChildResult runChild(const std::string& role, const std::string& dataFolder) {
+ChildResult runChild(const std::string& role, const std::string& dataFolder,
+                     std::optional<std::chrono::milliseconds> bound) {
   std::string text;
   ChildResult result;
-  result.status = runSelf(RoleVariable, role, dataFolder, &text);
+  result.status = runSelf(RoleVariable, role, dataFolder, &text, bound, &result.timedOut);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');

@@ -4,8 +4,10 @@
 // runs its test binary again as a child that plays a role. The role
 // reports back through lines of "key=value" on its standard output.
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ int playChildRole();
 
 struct ChildResult {
   int status = 0;  // as waitpid gives it
+  bool timedOut = false;  // still running at its bound, and killed
   std::map<std::string, std::vector<std::string>> reports;
   bool exited(int code) const;
   bool killedBy(int signal) const;
@@ -33,8 +36,10 @@ struct ChildResult {
 };
 
 // Runs the role "name[:argument]" in a child with AppData = dataFolder and
-// waits for it to end.
-ChildResult runChild(const std::string& role, const std::string& dataFolder);
+// waits for it to end; with a bound, for no longer: a child that has not
+// ended by then (one that hangs) is killed, and its result says so.
+ChildResult runChild(const std::string& role, const std::string& dataFolder,
+                     std::optional<std::chrono::milliseconds> bound = std::nullopt);
 
 // For a binary whose main plays the child itself: runs it again with the
 // environment variable roleVariable set to role and AppData to dataFolder;
