@@ -260,6 +260,9 @@ void Form5::Command1_Click() {
 
   bool saved = false;
   bool inTransaction = false;
+  // Readings of the zone changed by another program since the window
+  // listed them: nothing is saved, and the user hears why.
+  std::exception_ptr changedSinceListed;
   try {
     std::vector<std::string> pulses;
     const auto staged = gridCells(MSHFlexGrid1, kStagedDateColumn, 1, MSHFlexGrid1.Rows() - 1, &pulses);
@@ -289,6 +292,9 @@ void Form5::Command1_Click() {
     // transaction begun on one covers the writes of all three.
     Adodc4.BeginTrans();
     inTransaction = true;
+    // The numbers and the repeated tail follow the list as loaded; from
+    // here no other program writes until the commit.
+    stored.CheckRowCount();
 
     // The repeated tail goes first, the highest numbers first.
     if (tail.removeCount > 0) {
@@ -340,13 +346,16 @@ void Form5::Command1_Click() {
     Adodc4.CommitTrans();
     inTransaction = false;
     saved = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    const auto* error = dynamic_cast<const com::RuntimeError*>(&failure);
+    if (error && error->number() == ado::adErrRowsChanged) changedSinceListed = std::current_exception();
     if (inTransaction) forms::resumeNext([&] { Adodc4.RollbackTrans(); });
     // The record sets still show the rolled-back changes.
     forms::resumeNext([&] { Adodc4.Refresh(); });
     forms::resumeNext([&] { Adodc2.Refresh(); });
     forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-    forms::resumeNext([&] { forms::MsgBox(kSaveErrorText, forms::vbOKOnly, kSaveErrorTitle); });
+    if (!changedSinceListed)
+      forms::resumeNext([&] { forms::MsgBox(kSaveErrorText, forms::vbOKOnly, kSaveErrorTitle); });
   }
 
   if (saved) {
@@ -364,4 +373,7 @@ void Form5::Command1_Click() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
   forms::resumeNext([&] { enableMainButtons(); });
   forms::resumeNext([&] { Unload(); });
+  // The handler's guard tells of it, once the main window shows the zone
+  // as it now stands.
+  if (changedSinceListed) std::rethrow_exception(changedSinceListed);
 }

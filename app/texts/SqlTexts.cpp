@@ -127,6 +127,18 @@ std::string readingsAfterDelete(const std::string& zone) {
          "' )  ORDER BY `Number`desc, `Date`desc, `Time`desc ";
 }
 
+// One pass over the zone's index in Number order: no Number repeats (as
+// many groups as readings), the smallest is 1, the largest the count, and
+// every one is a whole number.
+const char* const ZoneNumbering =
+    "SELECT COALESCE(sum(n), 0) AS Readings, "
+    "count(*) = COALESCE(sum(n), 0) AND min(`Number`) = 1 AND max(`Number`) = count(*) AND sum(whole) = count(*) "
+    "AS Numbered FROM (SELECT `Number`, count(*) AS n, typeof(`Number`) = 'integer' AS whole FROM bloodpresure "
+    "WHERE Remark = ? GROUP BY `Number`)";
+const char* const ZoneReadingCount = "SELECT count(*) AS Readings FROM bloodpresure WHERE Remark = ?";
+const char* const DeleteNumbered = "DELETE FROM bloodpresure WHERE Remark = ? AND `Number` BETWEEN ? AND ?";
+const char* const NumberDownAfter = "UPDATE bloodpresure SET `Number` = `Number` - ? WHERE Remark = ? AND `Number` > ?";
+
 const char* const ReportCommand =
     "SELECT FirstName, LastName, `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM "
     "Bloodpresure ORDER BY `Number`, `Date`, `Time`";

@@ -21,6 +21,20 @@ void step(const char* name) {
   if (stepHook()) stepHook()(name);
 }
 
+// Binds a control to one of the dialog's own queries of its zone, the
+// zone the query's one value, and runs it.
+void queryZone(ado::Adodc& control, const std::string& connectionText, const char* sqlText, const std::string& zone) {
+  control.ConnectionString = connectionText;
+  control.CommandType = ado::adCmdText;
+  control.RecordSource = sqlText;
+  control.Parameters = {Variant(zone)};
+  control.Refresh();
+}
+
+long readingsField(ado::Adodc& control) {
+  return static_cast<long>(control.Recordset().Fields("Readings").Value().toInteger());
+}
+
 std::optional<std::int64_t> wholeNumber(const Variant& v) {
   if (const auto* i = v.integerIf()) return *i;
   if (const auto* d = v.doubleIf(); d && std::floor(*d) == *d && std::fabs(*d) < 9e15)
@@ -205,7 +219,8 @@ void Form9::DeleteOneReading() {
     Combo3.setText("");
     return;
   }
-  deleteAndRenumber(views::planSingleDeletion(listNumbers(), views::roundPosition(*k)));
+  const std::int64_t p = views::roundPosition(*k);
+  deletePositions(p, p, true);
 }
 
 void Form9::DeleteReadingRange() {
@@ -232,10 +247,18 @@ void Form9::DeleteReadingRange() {
     return;
   }
   forms::Screen.setMousePointer(forms::vbHourglass);
-  deleteAndRenumber(views::planRangeDeletion(listNumbers(), first, last));
+  deletePositions(first, last, false);
 }
 
-void Form9::deleteAndRenumber(const views::DeletionPlan& plan) {
+bool Form9::zoneNumberedInOrder(long listed) {
+  ado::Adodc zone;
+  queryZone(zone, connectionText, sql::ZoneNumbering, deleteZone.toString());
+  if (const long now = readingsField(zone); now != listed) ado::raiseRowsChanged(now, listed);
+  const Variant numbered = zone.Recordset().Fields("Numbered").Value();
+  return !numbered.isNull() && numbered.toInteger() == 1;
+}
+
+void Form9::deletePositions(std::int64_t first, std::int64_t last, bool single) {
   // The main window's lists are queried again afterwards whatever happens;
   // closing them now spares the transaction reading them to the end.
   Form1& main = Form1::instance();
@@ -243,21 +266,51 @@ void Form9::deleteAndRenumber(const views::DeletionPlan& plan) {
   main.Adodc3.Recordset().Close();
 
   // The deletion and the renumbering happen together or not at all: a zone
-  // never keeps a gap or two readings with one Number.
+  // never keeps a gap or two readings with one Number. Positions name the
+  // readings of the list as loaded: when another program has added or
+  // deleted readings of the zone since, the whole deletion fails.
   bool inTransaction = false;
   try {
-    Adodc1.BeginTrans();
-    inTransaction = true;
     ado::Recordset& readings = Adodc1.Recordset();
-    readings.DeleteRows(static_cast<long>(plan.first), static_cast<long>(plan.last));
-    step("deleted");
-    if (!plan.numbers.empty()) {
-      std::vector<Variant> numbers;
-      numbers.reserve(plan.numbers.size());
-      for (std::int64_t n : plan.numbers) numbers.emplace_back(static_cast<long long>(n));
-      readings.UpdateRows("Number", static_cast<long>(plan.renumberFrom), numbers);
+    const long listed = readings.RecordCount();
+    if (zoneNumberedInOrder(listed)) {
+      // Position p is the reading numbered p: two statements do it all, the
+      // way the engine is fastest, and the list's rows are not needed.
+      readings.Close();
+      Adodc1.BeginTrans();
+      inTransaction = true;
+      // Nothing can change the zone from here to the commit; whatever
+      // changed it before shows in its count or in the rows written.
+      const std::string zone = deleteZone.toString();
+      ado::Adodc count;
+      queryZone(count, connectionText, sql::ZoneReadingCount, zone);
+      if (const long now = readingsField(count); now != listed) ado::raiseRowsChanged(now, listed);
+      const long deleted = static_cast<long>(last - first + 1);
+      Adodc1.ExecuteExpecting(deleted, sql::DeleteNumbered,
+                              {Variant(zone), Variant(static_cast<long long>(first)), Variant(static_cast<long long>(last))});
+      step("deleted");
+      if (last < listed)
+        Adodc1.ExecuteExpecting(listed - static_cast<long>(last), sql::NumberDownAfter,
+                                {Variant(static_cast<long long>(deleted)), Variant(zone), Variant(static_cast<long long>(last))});
+      step("renumbered");
+    } else {
+      // Gaps or repeats that the zone brought along: every reading is
+      // written by its row, as the list loaded it.
+      const views::DeletionPlan plan = single ? views::planSingleDeletion(listNumbers(), first)
+                                              : views::planRangeDeletion(listNumbers(), first, last);
+      Adodc1.BeginTrans();
+      inTransaction = true;
+      readings.CheckRowCount();
+      readings.DeleteRows(static_cast<long>(plan.first), static_cast<long>(plan.last));
+      step("deleted");
+      if (!plan.numbers.empty()) {
+        std::vector<Variant> numbers;
+        numbers.reserve(plan.numbers.size());
+        for (std::int64_t n : plan.numbers) numbers.emplace_back(static_cast<long long>(n));
+        readings.UpdateRows("Number", static_cast<long>(plan.renumberFrom), numbers);
+      }
+      step("renumbered");
     }
-    step("renumbered");
     Adodc1.CommitTrans();
     inTransaction = false;
     step("committed");

@@ -58,8 +58,15 @@ class Form9 : public forms::Form {
   void ValidateCountEntry(forms::ComboBox& box);
   void DeleteOneReading();
   void DeleteReadingRange();
-  // Deletes and renumbers as planned in one transaction, then finishes.
-  void deleteAndRenumber(const views::DeletionPlan& plan);
+  // Deletes the readings at positions first..last of the list and numbers
+  // the zone's readings 1, 2, 3, ... again, in one transaction, then
+  // finishes. single: the single option, which renumbers only from the
+  // reading before the deleted one on.
+  void deletePositions(std::int64_t first, std::int64_t last, bool single);
+  // Whether the zone, as the database holds it now, is numbered 1 to n in
+  // list order; raises the rows-changed error when it no longer holds the
+  // listed count of readings.
+  bool zoneNumberedInOrder(long listed);
   void finish();
   // The Number of each position of the dialog's list.
   std::vector<std::optional<std::int64_t>> listNumbers();

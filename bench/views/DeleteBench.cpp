@@ -1,8 +1,11 @@
-// Deleting positions 49,501 to 50,500 (1,000 readings) from a zone of
-// 100,000: through the delete dialog, from the click on "Delete" to the
-// closed dialog (delete, renumber, finish), and as the plain SQL DELETE and
-// UPDATE of the same readings straight through the engine, in one
-// transaction. Both start from the same database file each time.
+// Deleting from one large zone, each way next to its floor: through the
+// delete dialog, from the click on "Delete" to the closed dialog (delete,
+// renumber, finish), and as the plain SQL DELETE and UPDATE that make the
+// same change straight through the engine, in one transaction. A range of
+// 1,000 readings from the middle (half the zone renumbered) and the newest
+// 1,000 (nothing renumbered), and one reading by its position from the
+// middle, at 10,000, 100,000 and 1,000,000 readings in the zone. Every run
+// starts from the same database file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "bench/StartProgram.h"
@@ -23,34 +27,50 @@
 
 namespace {
 
-constexpr long kZone = 100000;
-constexpr long kFirst = 49501, kLast = 50500;
+constexpr long kRangeLength = 1000;
 
-// A zone of 100,000 readings and a small second zone, built once.
-const std::string& pristine() {
-  static support::TempDataFolder folder;
-  static const std::string path = [] {
-    support::FixtureDb db(folder.database());
-    db.defaultPatients().readings(1, kZone, "Zone1").readings(2, 100, "Zone2");
+// What one click deletes: positions first..last of a zone of size readings.
+struct Deletion {
+  long size;
+  bool single;
+  bool newest = false;  // the zone's last positions, else its middle
+  long last() const { return newest ? size : single ? size / 2 : size / 2 + kRangeLength / 2; }
+  long first() const { return single ? last() : last() - kRangeLength + 1; }
+  long deleted() const { return last() - first() + 1; }
+};
+
+// A zone of size readings and a small second zone, built once per size.
+const std::string& pristine(long size) {
+  static std::map<long, std::pair<std::unique_ptr<support::TempDataFolder>, std::string>> built;
+  auto& entry = built[size];
+  if (!entry.first) {
+    entry.first = std::make_unique<support::TempDataFolder>();
+    support::FixtureDb db(entry.first->database());
+    db.defaultPatients().readings(1, size, "Zone1").readings(2, 100, "Zone2");
     support::resetProgramState();
-    return folder.database();
-  }();
-  return path;
+    entry.second = entry.first->database();
+  }
+  return entry.second;
 }
 
-void restore(const std::string& database) {
+void restore(long size, const std::string& database) {
   support::resetProgramState();
-  std::filesystem::copy_file(pristine(), database, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(pristine(size), database, std::filesystem::copy_options::overwrite_existing);
 }
 
-long zoneCount(const std::string& database) {
+// 1 when the zone holds the readings the deletion leaves, numbered 1..n.
+int numberedWithoutGap(const std::string& database, const Deletion& d) {
   support::FixtureDb db(database);
+  const long left = d.size - d.deleted();
   return db.count("SELECT COUNT(*) FROM bloodpresure WHERE Remark = '1' AND `Number` BETWEEN 1 AND " +
-                  std::to_string(kZone - (kLast - kFirst + 1)));
+                  std::to_string(left)) == left &&
+                 db.count("SELECT COUNT(*) FROM bloodpresure WHERE Remark = '1'") == left
+             ? 1
+             : 0;
 }
 
-void BM_DeleteRangeThroughTheDialog(benchmark::State& state) {
-  pristine();
+void BM_DeleteThroughTheDialog(benchmark::State& state, Deletion d) {
+  pristine(d.size);
   support::TempDataFolder folder;
   support::MsgBoxRecorder boxes;
   double openSeconds = 0;
@@ -62,14 +82,19 @@ void BM_DeleteRangeThroughTheDialog(benchmark::State& state) {
   });
   for (auto _ : state) {
     state.PauseTiming();
-    restore(folder.database());
+    restore(d.size, folder.database());
     bench::startProgramSettled();
     const auto openStart = std::chrono::steady_clock::now();
     Form1::instance().del1.click();
     openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
     Form9& dialog = Form9::instance();
-    dialog.Combo1.setText(std::to_string(kFirst));
-    dialog.Combo2.setText(std::to_string(kLast));
+    if (d.single) {
+      dialog.Option1.click();
+      dialog.Combo3.setText(std::to_string(d.first()));
+    } else {
+      dialog.Combo1.setText(std::to_string(d.first()));
+      dialog.Combo2.setText(std::to_string(d.last()));
+    }
     forms::processEvents();
     state.ResumeTiming();
 
@@ -83,14 +108,13 @@ void BM_DeleteRangeThroughTheDialog(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.counters["renumbered_ok"] = benchmark::Counter(zoneCount(folder.database()) == kZone - 1000 ? 1 : 0);
+  state.counters["renumbered_ok"] = numberedWithoutGap(folder.database(), d);
   views::testing::setDeletionStepHook({});
   for (const auto& [step, seconds] : untilStep)
     state.counters["until_" + step + "_ms"] = benchmark::Counter(1000 * seconds / static_cast<double>(state.iterations()));
   state.counters["dialog_open_ms"] = benchmark::Counter(1000 * openSeconds / static_cast<double>(state.iterations()));
   support::resetProgramState();
 }
-BENCHMARK(BM_DeleteRangeThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -100,30 +124,49 @@ void exec(sqlite3* db, const std::string& sql) {
   }
 }
 
-void BM_DeleteRangePlainSql(benchmark::State& state) {
-  pristine();
+// The floor: the same change as two statements of plain SQL on a
+// connection of its own, which can rely on the zone being numbered 1..n.
+void BM_DeletePlainSql(benchmark::State& state, Deletion d) {
+  pristine(d.size);
   support::TempDataFolder folder;
-  const std::string range = std::to_string(kFirst) + " AND " + std::to_string(kLast);
   for (auto _ : state) {
     state.PauseTiming();
-    restore(folder.database());
+    restore(d.size, folder.database());
     sqlite3* db = nullptr;
     sqlite3_open(folder.database().c_str(), &db);
     state.ResumeTiming();
 
     exec(db, "BEGIN IMMEDIATE");
-    exec(db, "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` BETWEEN " + range);
-    exec(db, "UPDATE bloodpresure SET `Number` = `Number` - 1000 WHERE Remark = '1' AND `Number` > " +
-                 std::to_string(kLast));
+    exec(db, "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` BETWEEN " + std::to_string(d.first()) +
+                 " AND " + std::to_string(d.last()));
+    exec(db, "UPDATE bloodpresure SET `Number` = `Number` - " + std::to_string(d.deleted()) +
+                 " WHERE Remark = '1' AND `Number` > " + std::to_string(d.last()));
     exec(db, "COMMIT");
 
     state.PauseTiming();
     sqlite3_close(db);
     state.ResumeTiming();
   }
-  state.counters["renumbered_ok"] = benchmark::Counter(zoneCount(folder.database()) == kZone - 1000 ? 1 : 0);
+  state.counters["renumbered_ok"] = numberedWithoutGap(folder.database(), d);
   support::resetProgramState();
 }
-BENCHMARK(BM_DeleteRangePlainSql)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each deletion through the dialog, then its floor, size by size.
+const bool registered = [] {
+  for (const long size : {10000L, 100000L, 1000000L}) {
+    const int iterations = size >= 1000000 ? 3 : size >= 100000 ? 5 : 10;
+    for (const Deletion d : {Deletion{size, false}, Deletion{size, false, true}, Deletion{size, true}}) {
+      const std::string name = std::string(d.single ? "DeleteOne" : "DeleteRange") + (d.newest ? "Newest" : "") +
+                               "/" + std::to_string(size);
+      benchmark::RegisterBenchmark((name + "/dialog").c_str(), BM_DeleteThroughTheDialog, d)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(iterations);
+      benchmark::RegisterBenchmark((name + "/plain_sql").c_str(), BM_DeletePlainSql, d)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(iterations);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -60,9 +60,30 @@ struct ProfileText {
   std::vector<std::string> lines;
 };
 
+// Opens path for reading only when it is a regular file: a pipe would wait
+// for a writer forever and a device may never end, so neither is read (nor,
+// as the writer then refuses, written). What is no regular file is not even
+// opened, and the open itself never waits, should the entry change between.
+int openRegularForReading(const char* path) {
+  struct stat before {};
+  if (::stat(path, &before) == 0 && !S_ISREG(before.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<std::string> readWhole(const char* path, bool& missing) {
   missing = false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularForReading(path);
   if (fd < 0) {
     missing = (errno == ENOENT);
     return std::nullopt;
@@ -140,23 +161,28 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
-// Replaces the file through a temporary beside it, so an interrupted write
-// never leaves half a settings file; a folder that allows no new file but
-// holds a writable one still gets the file rewritten in place.
+// Replaces the file through a temporary beside it, so an interrupted or
+// failed write never leaves half a settings file; a folder that allows no
+// new file but holds a writable one still gets the file rewritten in place.
 bool replaceFile(const char* path, const std::string& data) {
   std::string tmp = std::string(path) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd >= 0) {
     struct stat st {};
     if (::stat(path, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    const bool ok = writeAll(fd, data) && ::close(fd) == 0;
-    if (ok && ::rename(tmp.c_str(), path) == 0) return true;
-    if (!ok) ::close(fd);
+    const bool written = writeAll(fd, data);
+    // close() releases the descriptor even when it reports a failure (a
+    // disk that could not keep what was written): it is never closed again,
+    // as its number may already name another file of the process.
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(tmp.c_str(), path) == 0) return true;
     ::unlink(tmp.c_str());
+    return false;
   }
-  const int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (out < 0) return false;
-  const bool ok = writeAll(out, data);
+  struct stat st {};
+  const bool ok = ::fstat(out, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(out, 0) == 0 && writeAll(out, data);
   return ::close(out) == 0 && ok;
 }
 
@@ -195,7 +221,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     }
   }
   const size_t n = std::min<size_t>(found.size(), size - 1);
-  std::memcpy(buffer, found.data(), n);
+  // A null default leaves found without any text to copy from.
+  if (n > 0) std::memcpy(buffer, found.data(), n);
   buffer[n] = '\0';
   return static_cast<DWORD>(n);
 }

@@ -1,5 +1,9 @@
 // Record-set cursor, reading and writing, as the windows use them.
 
+#include <sqlite3.h>
+
+#include <functional>
+
 #include "AdoFixture.h"
 
 namespace adotest {
@@ -423,6 +427,16 @@ namespace {
 
 class BatchWriteTest : public RecordsetTest {
  protected:
+  // A write by another program: a connection of its own to the file.
+  void elsewhere(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
   Strings stored(const std::string& zone) {
     ado::Adodc check;
     bind(check, "SELECT `Number` FROM bloodpresure WHERE Remark = '" + zone + "' ORDER BY rowid");
@@ -477,6 +491,63 @@ TEST_F(BatchWriteTest, ARefusedRowLeavesTheWholeRunUnwritten) {
   EXPECT_EQ(stored("1"), (Strings{"1", "2", "3", "4", "5"}));
   EXPECT_EQ(column(rs, 0), (Strings{"1", "2", "3", "4", "5"}));
   EXPECT_EQ(stored("2"), (Strings{"1", "20"}));
+}
+
+// Another program deletes a row after the record set read it. A write by
+// row that no longer finds one of its rows raises and writes nothing of
+// itself; the count of the command's rows tells of it before any write.
+TEST_F(BatchWriteTest, AWriteThatNoLongerFindsItsRowsRaisesAndWritesNothing) {
+  for (const char* source : {"bloodpresure", "bloodpresure1"}) {
+    SCOPED_TRACE(source);
+    conn.reset();
+    TearDown();
+    SetUp();
+    ado::Adodc a;
+    bind(a, std::string("SELECT `Number`, `Date` FROM ") + source + " WHERE Remark = '1' ORDER BY `Number`");
+    auto& rs = a.Recordset();
+    ASSERT_EQ(rs.RecordCount(), 5);
+    elsewhere("DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 4");
+    const Strings kept = stored("1");
+    struct Write {
+      const char* name;
+      std::function<void()> run;
+    };
+    for (const Write& w : std::vector<Write>{
+             {"DeleteRows", [&] { rs.DeleteRows(3, 5); }},
+             {"UpdateRows", [&] { rs.UpdateRows("Number", 2, {Variant(12), Variant(13), Variant(14)}); }},
+             {"Delete", [&] { rs.setAbsolutePosition(4), rs.Delete(); }},
+             {"Update", [&] { rs.setAbsolutePosition(4), rs.Fields("Number") = Variant(40), rs.Update(); }},
+             {"CheckRowCount", [&] { rs.CheckRowCount(); }},
+         }) {
+      SCOPED_TRACE(w.name);
+      EXPECT_EQ(errorOf(w.run), ado::adErrRowsChanged);
+      EXPECT_EQ(stored("1"), kept);
+      EXPECT_EQ(column(rs, 0), (Strings{"1", "2", "3", "4", "5"})) << "the record set keeps the rows it read";
+    }
+  }
+}
+
+TEST_F(BatchWriteTest, CheckRowCountSeesRowsAddedElsewhereOnly) {
+  ado::Adodc a;
+  bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
+  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), 0);
+  elsewhere("INSERT INTO bloodpresure (`Number`, Remark) VALUES (3, '2')");
+  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), 0) << "another zone's row";
+  elsewhere("INSERT INTO bloodpresure (`Number`, Remark) VALUES (6, '1')");
+  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), ado::adErrRowsChanged);
+}
+
+TEST_F(BatchWriteTest, ExecuteExpectingKeepsAWriteOnlyWhenItChangesTheRowsMeant) {
+  ado::Adodc a;
+  a.ConnectionString = connectionText;
+  const std::string shift = "UPDATE bloodpresure SET `Number` = `Number` + 10 WHERE Remark = ?";
+  a.BeginTrans();
+  EXPECT_EQ(errorOf([&] { a.ExecuteExpecting(4, shift, {Variant("1")}); }), ado::adErrRowsChanged);
+  EXPECT_EQ(errorOf([&] { a.ExecuteExpecting(6, shift, {Variant("1")}); }), ado::adErrRowsChanged);
+  EXPECT_EQ(stored("1"), (Strings{"1", "2", "3", "4", "5"})) << "inside the caller's transaction, nothing stays";
+  a.ExecuteExpecting(5, shift, {Variant("1")});
+  a.CommitTrans();
+  EXPECT_EQ(stored("1"), (Strings{"11", "12", "13", "14", "15"}));
 }
 
 TEST_F(BatchWriteTest, RowsOutsideTheSetOrASetThatCannotWriteRaise) {

@@ -258,6 +258,58 @@ TEST_P(DownloadTest, RefusedInsertLeavesTheStoredReadingsAsTheyWere) {
   EXPECT_EQ(main().Adodc1.Recordset().RecordCount(), 26);
 }
 
+// Another program deletes or adds readings of the zone while the save
+// window is open. Save follows the list as it loaded (the numbers it gives,
+// the repeated tail it removes), so it stores nothing, not even the
+// removal; the handler's guard tells why, and the window ends as a Save
+// does, the main window on the zone as it now stands.
+struct ChangedZoneCase {
+  const char* name;
+  const char* meanwhile;  // what the other program does
+  long left;              // the zone's readings afterwards
+};
+
+void PrintTo(const ChangedZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedZone : public DownloadCases<ChangedZoneCase> {};
+
+const std::vector<ChangedZoneCase> kChangedZone = {
+    {"RepeatedTailDeleted", "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` >= 24", 23},
+    {"OlderReadingDeleted", "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 5", 25},
+    {"ReadingAdded",
+     "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
+     "VALUES (27, '06/01/2024', '9:00 AM', '120', '080', 70, '1', 'Other', '')",
+     27},
+};
+
+TEST_P(ChangedZone, SaveStoresNothingAndSaysWhy) {
+  const ChangedZoneCase& c = testCase();
+  seedZone(1, range(0, 25));
+  startMain(1, 0, 99);
+  plugIn(meterWith(0, range(23, 27)));  // the first three repeat the zone's newest
+  pressPcLink();
+  ASSERT_TRUE(saveWindowOpen());
+  ASSERT_EQ(support::otherProgramRuns(folder.database(), c.meanwhile), "");
+  const auto everything = [&] { return db.rows("SELECT rowid, * FROM bloodpresure ORDER BY rowid"); };
+  const auto changed = everything();
+
+  pressSave("Ann");
+
+  ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error -2147217864: ", 0), 0u) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().title, "Message!!!");
+  EXPECT_EQ(everything(), changed);
+  EXPECT_EQ(static_cast<long>(changed.size()), c.left);
+  EXPECT_FALSE(saveWindowOpen());
+  EXPECT_TRUE(allButtonsEnabled());
+  EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+  EXPECT_EQ(main().Adodc1.Recordset().RecordCount(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedZone,
+                         ::testing::Combine(::testing::ValuesIn(kChangedZone), metersim::everyTransport()),
+                         metersim::caseOnTransportName<ChangedZoneCase>);
+
 TEST_P(DownloadTest, WindowThatCannotBindGivesEverythingBack) {
   Form1& f = startMain(1, 0, 99);
   db.staged(3);

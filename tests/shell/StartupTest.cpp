@@ -1,10 +1,13 @@
 // Start-up and shutdown of the main window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "Probe.h"
 #include "i18n/WModule.h"
+#include "support/ChildProcess.h"
 #include "support/MainWindowTest.h"
 #include "views/Form3.h"
 
@@ -248,6 +251,43 @@ TEST_F(StartupTest, EditDisablesTheGuardedButtonsAndOpensTheEditor) {
   EXPECT_TRUE(f.print1.Enabled());
   EXPECT_TRUE(f.next1.Enabled());
   EXPECT_TRUE(forms::exists<Form3>() && forms::instance<Form3>().Visible());
+}
+
+// The program started in a child as main() starts it: what the user met,
+// and the caption of the Exit button as the language in force gives it.
+const support::ChildRole startAndReport("start-and-report", [](const std::string&) {
+  support::ChildApplication application;
+  support::MsgBoxRecorder boxes;
+  int ends = 0;
+  forms::setEndHandler([&] { ++ends; });
+  forms::guarded([] { Form1::instance().Show(); });
+  database::waitForBackup();
+  forms::processEvents();
+  support::childReport("ends", std::to_string(ends));
+  for (const auto& call : boxes.calls()) support::childReport("box", call.prompt);
+  support::childReport("visible", Form1::instance().Visible() ? "1" : "0");
+  support::childReport("exit", Form1::instance().EXIT1.Caption());
+  return 0;
+});
+
+TEST_F(StartupTest, ASettingsFileThatIsAPipeIsLeftAloneAndTheStartGoesOn) {
+  const std::string settings = folder.file("pdmenv100.ini");
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0644), 0);
+  // Twice: a first start that hung would also hold the folder against the
+  // second.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const support::ChildResult child = support::runChild("start-and-report", folder.path(), std::chrono::seconds(60));
+    ASSERT_FALSE(child.timedOut) << "the start hung on the settings file";
+    ASSERT_TRUE(child.exited(0)) << child.report("failure");
+    EXPECT_EQ(child.report("ends"), "0");
+    EXPECT_EQ(child.reports.count("box"), 0u) << child.report("box");
+    EXPECT_EQ(child.report("visible"), "1");
+    EXPECT_EQ(child.report("exit"), "Exit") << "the default language";
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "neither replaced nor removed";
 }
 
 }  // namespace

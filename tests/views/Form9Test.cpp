@@ -98,6 +98,18 @@ class Form9Test : public support::MainWindowTest {
 
   Strings prompts() { return boxes.prompts(); }
 
+  // Zone 1's readings: reading k dated 01/0k/2001 and numbered numbered[k - 1].
+  void seed(const std::vector<int>& numbered) {
+    for (size_t k = 1; k <= numbered.size(); ++k) {
+      support::Reading r;
+      r.number = numbered[k - 1];
+      r.date = datesOf({static_cast<int>(k)}).front();
+      r.firstName = "Ann";
+      r.lastName = "Lee";
+      data().reading(r);
+    }
+  }
+
   std::unique_ptr<support::TempDataFolder> ownFolder_;
   std::unique_ptr<support::FixtureDb> ownDb_;
 };
@@ -431,6 +443,85 @@ TEST_F(DeletionTest, ARefusedWriteRollsEverythingBackAndKeepsTheDialog) {
     d.del.click();
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_EQ(dates(1), c.single ? datesOf({2, 3, 4, 5, 6}) : datesOf({1, 5, 6}));
+    EXPECT_FALSE(forms::exists<Form9>());
+  }
+}
+
+// A zone whose Numbers run in list order but with gaps or repeats (as an
+// older program may have left them): the readings at the positions go and
+// the others are numbered 1, 2, 3, ... in their former order.
+TEST_F(DeletionTest, AZoneWithGapsOrRepeatsIsNumberedFromOneAfterwards) {
+  const std::vector<std::pair<Deletion, std::vector<int>>> cases = {
+      {{"range 2-3", 6, false, "2", "3", datesOf({1, 4, 5, 6})}, {1, 2, 4, 4, 7, 9}},
+      {{"single 1", 3, true, "1", "", datesOf({2, 3})}, {2, 2, 5}},
+  };
+  for (const auto& [c, numbered] : cases) {
+    SCOPED_TRACE(c.name);
+    freshFolder();
+    seed(numbered);
+    Form9& d = open();
+    press(d, c);
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(prompts());
+    EXPECT_EQ(dates(1), c.remain);
+    EXPECT_EQ(numbers(1), upTo(static_cast<int>(c.remain.size())));
+    EXPECT_FALSE(forms::exists<Form9>());
+  }
+}
+
+// Another program deletes or adds readings of the zone while the dialog is
+// open. The positions then no longer name the readings the list showed, so
+// the whole deletion fails: nothing of it is written, the handler's guard
+// tells why, and the lists show the zone as it stands; the next press works
+// on that.
+TEST_F(DeletionTest, ReadingsChangedByAnotherProgramFailTheWholeDeletion) {
+  struct Change {
+    const char* name;
+    std::vector<int> numbered;  // the zone's readings, day k numbered numbered[k - 1]
+    const char* meanwhile;      // what the other program does
+    Deletion deletion;
+    Strings remain;  // the dates by Number after the second press
+  };
+  const std::vector<Change> cases = {
+      {"a reading after the range deleted", {1, 2, 3, 4, 5, 6},
+       "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 5",
+       {"range 2-3", 6, false, "2", "3", {}}, datesOf({1, 4, 6})},
+      {"a reading in the range deleted", {1, 2, 3, 4, 5, 6},
+       "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 3",
+       {"range 2-4", 6, false, "2", "4", {}}, datesOf({1, 6})},
+      {"a reading added", {1, 2, 3, 4, 5, 6},
+       "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
+       "VALUES (7, '01/07/2001', '8:05 AM', '120', '080', 70, '1', 'Ann', 'Lee')",
+       {"single 3", 6, true, "3", "", {}}, datesOf({1, 2, 4, 5, 6, 7})},
+      {"a zone with gaps, a reading deleted", {1, 2, 4, 4, 7, 9},
+       "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 9",
+       {"range 2-3", 6, false, "2", "3", {}}, datesOf({1, 4, 5})},
+  };
+  for (const Change& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshFolder().readings(2, 3);
+    seed(c.numbered);
+    Form9& d = open();
+    ASSERT_EQ(support::otherProgramRuns(ownFolder_->database(), c.meanwhile), "");
+    const Strings changed = snapshot(1);
+    const Strings otherZone = snapshot(2);
+    press(d, c.deletion);
+
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().prompt.rfind("Run-time error -2147217864: ", 0), 0u) << boxes.last().prompt;
+    EXPECT_EQ(boxes.last().title, "Message!!!");
+    EXPECT_EQ(snapshot(1), changed) << "nothing of the deletion is written";
+    EXPECT_EQ(snapshot(2), otherZone);
+    EXPECT_TRUE(dialogOpen());
+    EXPECT_TRUE(guardedDisabled());
+    EXPECT_EQ(forms::Screen.MousePointer(), forms::vbDefault);
+    EXPECT_EQ(d.MSHFlexGrid1.Rows() - 1, static_cast<long>(changed.size()));
+    EXPECT_EQ(Form1::instance().Adodc1.Recordset().RecordCount(), static_cast<long>(changed.size()));
+
+    boxes.clear();
+    press(d, c.deletion);
+    EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(prompts());
+    EXPECT_EQ(dates(1), c.remain);
+    EXPECT_EQ(numbers(1), upTo(static_cast<int>(c.remain.size())));
     EXPECT_FALSE(forms::exists<Form9>());
   }
 }

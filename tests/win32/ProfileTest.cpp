@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "FlakyFolder.h"
 #include "Scoped.h"
 #include "win32/Profile.h"
 
@@ -116,6 +125,17 @@ TEST_F(ProfileFile, MissingFileOrNameGivesTheDefault) {
   EXPECT_EQ(get(dir.path(), "S", "key", "d"), "d");  // a folder, not a file
 }
 
+TEST_F(ProfileFile, ANullDefaultGivesTheEmptyText) {
+  // Every way to the default; the default is no text at all.
+  EXPECT_EQ(get(ini, "S", "key", nullptr), "");
+  writeFile(ini, "[S]\nother=1\n");
+  EXPECT_EQ(get(ini, "S", "key", nullptr), "");
+  EXPECT_EQ(get(ini, "T", "key", nullptr), "");
+  EXPECT_EQ(get(ini, nullptr, "key", nullptr), "");
+  EXPECT_EQ(get(ini, "S", nullptr, nullptr), "");
+  EXPECT_EQ(get(ini, "S", "other", nullptr), "1");
+}
+
 TEST_F(ProfileFile, ReadIsCutToTheBuffer) {
   const std::string sixty(60, 'x');
   writeFile(ini, "[S]\nkey=" + sixty + "\n");
@@ -175,6 +195,82 @@ TEST_F(ProfileFile, RewriteKeepsTheFileModeAndLeavesNoTemporary) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A settings path that names a pipe, a socket, a folder or a link to a
+// device: a read gives the default at once, a write refuses, and the entry
+// stays what it was. Opening a pipe that nobody writes to waits forever, so
+// the test ends itself after a bound rather than hang the run.
+TEST_F(ProfileFile, AnEntryThatIsNoRegularFileIsNeitherReadNorWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"a link to a pipe",
+       [&](const std::string& p) {
+         ASSERT_EQ(::mkfifo((p + ".fifo").c_str(), 0644), 0);
+         std::filesystem::create_symlink(p + ".fifo", p);
+       }},
+      {"a link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"a socket",
+       [](const std::string& p) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(s);
+       }},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+  };
+  ::alarm(60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("entry" + std::to_string(++n) + ".ini");
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    EXPECT_EQ(get(path, "S", "key", "default"), "default");
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "key", "v", path.c_str()));
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  ::alarm(0);
+}
+
+bool fuseRequired() {
+  const char* v = std::getenv("TENSIWIN_REQUIRE_FUSE");
+  return v && *v && std::string(v) != "0";
+}
+
+// A disk on which close() fails after every write went through: the write
+// fails and leaves the file as it was, and the descriptor is closed once
+// only. Whatever the process opens meanwhile may be given that number (the
+// file system opens a file of its own while the close waits on it), and a
+// second close would take that file away from its owner.
+TEST(ProfileOnAFailingDisk, ACloseThatFailsAfterAGoodWriteIsAFailedWriteAndClosesOnce) {
+  testing_flaky::FlakyFolder folder;
+  if (const auto why = folder.unavailable()) {
+    if (fuseRequired()) FAIL() << *why;
+    GTEST_SKIP() << *why;
+  }
+  folder.put("settings.ini", "[S]\nk=1\n");
+  std::vector<int> opened;
+  folder.failFlushOfWrites([&] { opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC)); });
+
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "2", folder.file("settings.ini").c_str()));
+  ASSERT_FALSE(opened.empty()) << "the write never closed a file it wrote";
+  for (const int fd : opened) {
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed by someone else";
+    ::close(fd);
+  }
+  EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"settings.ini", "[S]\nk=1\n"}}));
 }
 
 }  // namespace

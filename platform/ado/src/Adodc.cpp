@@ -48,4 +48,36 @@ long Adodc::Execute(const std::string& sql, const std::vector<Variant>& paramete
   return connection()->execute(translateJet(sql), parameters);
 }
 
+void Adodc::ExecuteExpecting(long rows, const std::string& sql, const std::vector<Variant>& parameters) {
+  const auto conn = connection();
+  const std::string text = translateJet(sql);
+  conn->beginTrans();
+  long changed = 0;
+  try {
+    changed = conn->execute(text, parameters);
+  } catch (...) {
+    try {
+      conn->rollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (changed != rows) {
+    try {
+      conn->rollbackTrans();
+    } catch (...) {
+    }
+    com::raise(adErrRowsChanged, "The rows have been changed since they were last read: the write found " +
+                                     std::to_string(changed) + " of the " + std::to_string(rows) +
+                                     (rows == 1 ? " row" : " rows") + " it was meant for.");
+  }
+  conn->commitTrans();
+}
+
+void raiseRowsChanged(long now, long read) {
+  com::raise(adErrRowsChanged, "The rows have been changed since they were last read: " + std::to_string(now) +
+                                   (now == 1 ? " row is" : " rows are") + " there now, " + std::to_string(read) +
+                                   (read == 1 ? " was" : " were") + " read.");
+}
+
 }  // namespace ado

@@ -17,6 +17,11 @@ namespace {
 
 [[noreturn]] void notUpdatable(const std::string& what) { com::raise(adErrNotUpdatable, what); }
 
+[[noreturn]] void rowsChanged(const std::string& what) { com::raise(adErrRowsChanged, what); }
+
+constexpr const char* RowNotFound =
+    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
 bool isDateType(const char* decl) {
   if (!decl) return false;
   return jet::equalsNoCase(decl, "DATE") || jet::equalsNoCase(decl, "DATETIME");
@@ -258,6 +263,8 @@ void Recordset::Impl::clear() {
   refetchHead.clear();
   identity.clear();
   listParameters.clear();
+  recountSql.clear();
+  recountParameters.clear();
   sourceColumnsLoaded = false;
   sourceColumns.clear();
   visibleSources.clear();
@@ -438,9 +445,11 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
     if (writes) {
       fetchAll();  // a command that changes rows runs to its end at once
     } else {
+      recountSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
+      recountParameters = parameters;
       fetch(kFetchChunk);
       if (statement) {
-        countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
+        countSql = recountSql;
         countParameters = parameters;
         backwardSql = backwards;
         if (!backwardSql.empty()) readParameters = parameters;
@@ -703,7 +712,9 @@ void Recordset::Impl::update() {
       values.emplace_back(static_cast<long long>(ids[phys]));
       detail::Statement st(db, "UPDATE " + jet::quoteName(source) + " SET " + sets + " WHERE " + identityName() + " = ?");
       st.bindAll(values);
+      const int64_t before = sqlite3_total_changes64(db);
       st.runToEnd();
+      if (rowsWritten(before) < 1) rowsChanged(RowNotFound);
       if (!refetch(ids[phys], &phys, false))
         com::raise(com::err::DatabaseError,
                    "The row cannot be located for updating: it was deleted since it was read.");
@@ -750,7 +761,10 @@ void Recordset::Impl::remove() {
   const uint32_t phys = order[static_cast<size_t>(pos)];
   detail::Statement st(conn->db(), "DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?");
   st.bind(1, Variant(static_cast<long long>(ids[phys])));
+  const int64_t before = sqlite3_total_changes64(conn->db());
   st.runToEnd();
+  // Deleting nothing would pass for a deletion: the row is already gone.
+  if (rowsWritten(before) < 1) rowsChanged(RowNotFound);
   order.erase(order.begin() + pos);
   onDeleted = true;
   fire(true);
@@ -766,22 +780,40 @@ void Recordset::Impl::prepareBatch(long first, long last) {
     com::raise(adErrInvalidArgument, "The rows lie outside the record set.");
 }
 
-void Recordset::Impl::eachRow(const std::string& sql, long first, long last,
-                              const std::function<void(detail::Statement&, long)>& bindRow) {
-  detail::Statement st(conn->db(), sql);
-  const int idMark = sqlite3_bind_parameter_count(st.get());
+int64_t Recordset::Impl::rowsWritten(int64_t totalBefore) const {
+  sqlite3* db = conn->db();
+  return sourceIsView ? sqlite3_total_changes64(db) - totalBefore : sqlite3_changes64(db);
+}
+
+void Recordset::Impl::writeRun(const std::string& sql, long first, long last, const std::vector<Variant>* values) {
+  sqlite3* db = conn->db();
   conn->beginTrans();
   try {
-    for (long row = first; row <= last; ++row) {
-      sqlite3_reset(st.get());
-      bindRow(st, row);
-      st.bind(idMark, Variant(static_cast<long long>(ids[order[static_cast<size_t>(row - 1)]])));
-      st.runToEnd();
+    // One statement over the whole run: a statement per row would walk
+    // every index from its root again for each row.
+    detail::Statement(db, "CREATE TEMP TABLE IF NOT EXISTS ado_run (id INTEGER PRIMARY KEY, value)").runToEnd();
+    detail::Statement(db, "DELETE FROM temp.ado_run").runToEnd();
+    {
+      detail::Statement fill(db, "INSERT INTO temp.ado_run (id, value) VALUES (?, ?)");
+      for (long row = first; row <= last; ++row) {
+        sqlite3_reset(fill.get());
+        fill.bind(1, Variant(static_cast<long long>(ids[order[static_cast<size_t>(row - 1)]])));
+        fill.bind(2, values ? (*values)[static_cast<size_t>(row - first)] : Variant::null());
+        fill.runToEnd();
+      }
     }
-    sqlite3_reset(st.get());
+    detail::Statement run(db, sql);
+    const int64_t before = sqlite3_total_changes64(db);
+    run.runToEnd();
+    const int64_t written = rowsWritten(before);
+    const int64_t given = last - first + 1;
+    if (written < given)
+      rowsChanged(std::to_string(given - written) + (given - written == 1 ? " row" : " rows") + " of " +
+                  std::to_string(given) + " cannot be located for updating: changed or deleted since " +
+                  (given == 1 ? "it was" : "they were") + " last read.");
+    detail::Statement(db, "DELETE FROM temp.ado_run").runToEnd();
     conn->commitTrans();
   } catch (...) {
-    sqlite3_reset(st.get());
     try {
       conn->rollbackTrans();
     } catch (...) {
@@ -824,8 +856,8 @@ void Recordset::Impl::storeValue(size_t at, const Variant& v) {
 
 void Recordset::Impl::removeRows(long first, long last) {
   prepareBatch(first, last);
-  eachRow("DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?", first, last,
-          [](detail::Statement&, long) {});
+  writeRun("DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " IN (SELECT id FROM temp.ado_run)",
+           first, last, nullptr);
   order.erase(order.begin() + (first - 1), order.begin() + last);
   pos = first - 1;
   onDeleted = false;
@@ -841,13 +873,25 @@ void Recordset::Impl::updateRows(int column, long first, const std::vector<Varia
   if (writeTarget(column) < 0)
     notUpdatable("The field '" + columns[static_cast<size_t>(column)].name + "' cannot be written.");
   const std::string target = sourceColumns[static_cast<size_t>(columns[static_cast<size_t>(column)].target)].first;
-  eachRow("UPDATE " + jet::quoteName(source) + " SET " + jet::quoteName(target) + " = ? WHERE " + identityName() + " = ?",
-          first, last, [&](detail::Statement& st, long row) { st.bind(1, values[static_cast<size_t>(row - first)]); });
+  const std::string table = jet::quoteName(source);
+  writeRun("UPDATE " + table + " SET " + jet::quoteName(target) +
+               " = (SELECT value FROM temp.ado_run WHERE ado_run.id = " + table + "." + identityName() + ") WHERE " +
+               identityName() + " IN (SELECT id FROM temp.ado_run)",
+           first, last, &values);
   for (long row = first; row <= last; ++row)
     storeValue(static_cast<size_t>(order[static_cast<size_t>(row - 1)]) * width + static_cast<size_t>(column),
                values[static_cast<size_t>(row - first)]);
   fire(true);
   fire(false);
+}
+
+void Recordset::Impl::checkRowCount() {
+  if (recountSql.empty()) return;
+  conn->finishPartialReads();
+  detail::Statement st(conn->db(), recountSql);
+  st.bindAll(recountParameters);
+  const long now = st.step() ? static_cast<long>(sqlite3_column_int64(st.get(), 0)) : 0;
+  if (now != count()) raiseRowsChanged(now, count());
 }
 
 void Recordset::Impl::fire(bool reset) {
@@ -1013,6 +1057,8 @@ void Recordset::Delete(int affect) {
 }
 
 void Recordset::DeleteRows(long first, long last) { d_->removeRows(first, last); }
+
+void Recordset::CheckRowCount() { d_->checkRowCount(); }
 
 void Recordset::UpdateRows(const std::string& field, long first, const std::vector<Variant>& values) {
   const int column = d_->columnIndex(field);

@@ -66,6 +66,10 @@ struct Recordset::Impl final : detail::PartialRead {
   std::string countSql;                  // counts the query's rows, while the statement is open
   std::vector<Variant> countParameters;
   long knownTotal = -1;                  // counted rows, -1 not counted yet
+  // Counts the command's rows again at any time (empty for a command that
+  // writes, whose rows cannot be counted apart).
+  std::string recountSql;
+  std::vector<Variant> recountParameters;
 
   // What the rows were read with. A refresh with the same text and values
   // while the file holds what it held then keeps them: the query would give
@@ -144,6 +148,7 @@ struct Recordset::Impl final : detail::PartialRead {
   void remove();
   void removeRows(long first, long last);
   void updateRows(int column, long first, const std::vector<Variant>& values);
+  void checkRowCount();
 
   void fire(bool reset);
 
@@ -170,11 +175,16 @@ struct Recordset::Impl final : detail::PartialRead {
   // Checks that the record set can write and that first..last are rows of
   // it, once every row is fetched.
   void prepareBatch(long first, long last);
-  // Runs sql once for each row first..last (positions), binding with
-  // bindRow(statement, position) and the row's identity after that, in a
-  // transaction of its own.
-  void eachRow(const std::string& sql, long first, long last,
-               const std::function<void(detail::Statement&, long)>& bindRow);
+  // Runs sql once over the rows first..last (positions), in a transaction
+  // of its own: the rows' identities, with values[i] for the row at first +
+  // i when given, are first put in the temporary table temp.ado_run (id,
+  // value), which sql reads. Raises adErrRowsChanged when sql reaches fewer
+  // rows than it was given.
+  void writeRun(const std::string& sql, long first, long last, const std::vector<Variant>* values);
+  // Rows that the last write through the source changed: for a table the
+  // statement's own count; for a view, whose triggers do the writing, the
+  // connection's count since totalBefore.
+  int64_t rowsWritten(int64_t totalBefore) const;
   void storeValue(size_t at, const Variant& v);
   void loadSourceColumns();
   int writeTarget(int column);

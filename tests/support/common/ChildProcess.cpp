@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sched.h>
@@ -117,8 +118,9 @@ void addReport(ChildResult& result, const std::string& line) {
 
 }  // namespace
 
-ChildResult runChild(const std::string& role, const std::string& dataFolder) {
-  return RunningChild(role, dataFolder).finish();
+ChildResult runChild(const std::string& role, const std::string& dataFolder,
+                     std::optional<std::chrono::milliseconds> bound) {
+  return RunningChild(role, dataFolder).finish(bound);
 }
 
 int runAsChild(const std::string& roleVariable, const std::string& role, const std::string& dataFolder) {
@@ -137,7 +139,7 @@ RunningChild::~RunningChild() {
   if (output_ >= 0) ::close(output_);
 }
 
-bool RunningChild::readLine(std::string* line) {
+bool RunningChild::readLine(std::string* line, Deadline deadline) {
   while (true) {
     const size_t end = pending_.find('\n');
     if (end != std::string::npos) {
@@ -146,6 +148,14 @@ bool RunningChild::readLine(std::string* line) {
       return true;
     }
     if (output_ < 0) return false;
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      pollfd fd{output_, POLLIN, 0};
+      const int ready = left.count() > 0 ? ::poll(&fd, 1, static_cast<int>(left.count())) : 0;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return false;
+    }
     char buffer[4096];
     const ssize_t n = ::read(output_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -182,8 +192,24 @@ void RunningChild::kill(int signal) {
   if (!ended_) ::kill(pid_, signal);
 }
 
-ChildResult RunningChild::finish() {
-  for (std::string line; readLine(&line);) addReport(result_, line);
+void RunningChild::killOnTimeout() {
+  ::kill(pid_, SIGKILL);
+  result_.timedOut = true;
+}
+
+ChildResult RunningChild::finish(std::optional<std::chrono::milliseconds> bound) {
+  Deadline deadline;
+  if (bound) deadline = std::chrono::steady_clock::now() + *bound;
+  for (std::string line; readLine(&line, deadline);) addReport(result_, line);
+  if (output_ >= 0) killOnTimeout();  // the output is still open at the deadline
+  // A child may close its output and still not end.
+  while (deadline && running()) {
+    if (std::chrono::steady_clock::now() >= *deadline) {
+      killOnTimeout();
+      break;
+    }
+    ::usleep(10000);
+  }
   if (!ended_) {
     result_.status = waitFor(pid_);
     ended_ = true;

@@ -27,6 +27,21 @@ std::string valueIn(const std::string& path, const std::string& sql) {
   return value;
 }
 
+std::string otherProgramRuns(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string failure;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) failure = error ? error : "failed";
+    sqlite3_free(error);
+  } else {
+    failure = db ? sqlite3_errmsg(db) : "cannot open";
+  }
+  sqlite3_close(db);
+  return failure;
+}
+
 FixtureDb::FixtureDb(std::string path) : path_(std::move(path)) { database::ensureDatabase(path_); }
 
 std::string FixtureDb::connectionText() const {

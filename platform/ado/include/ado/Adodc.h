@@ -41,6 +41,10 @@ constexpr long adErrInvalidArgument = 3001;     // bad bookmark, position or com
 constexpr long adErrNotUpdatable = 3251;        // the record set or the field cannot be written
 constexpr long adErrItemNotFound = 3265;        // no field of that name or index
 constexpr long adErrNoTransaction = 3034;       // commit or rollback without BeginTrans
+// A write by row found fewer of its rows than it was given, or the rows of
+// a record set are no longer those its command gives: another program
+// changed them since they were read. The number the Jet provider gives it.
+constexpr long adErrRowsChanged = -2147217864;
 
 class Connection;
 class Recordset;
@@ -128,16 +132,27 @@ class Recordset {
   // read as Null and writing them or taking its Bookmark raises 3021.
   void Delete(int affect = adAffectCurrent);
 
-  // Writes to a long run of rows at once, each one prepared statement run
-  // row by row inside a transaction of its own (a savepoint within the
-  // caller's), so the run is written whole or not at all. Positions are
-  // 1-based, as AbsolutePosition counts them; a pending edit is dropped.
+  // Writes to a long run of rows at once: one statement names the rows
+  // through a temporary table of their identities, inside a transaction of
+  // its own (a savepoint within the caller's), so the run is written whole
+  // or not at all. Positions are 1-based, as AbsolutePosition counts them;
+  // a pending edit is dropped.
   // DeleteRows deletes the rows at first..last from the source and from the
   // record set; the row after them becomes current (EOF when none).
   void DeleteRows(long first, long last);
   // UpdateRows writes values[i] into the field of the row at position
   // first + i; the record set then holds the values as given.
   void UpdateRows(const std::string& field, long first, const std::vector<Variant>& values);
+  // Delete, Update of an existing row, DeleteRows and UpdateRows raise
+  // adErrRowsChanged, writing nothing, when a row they were given is no
+  // longer in the source.
+
+  // Raises adErrRowsChanged when the command, counted again through the
+  // connection now, gives another number of rows than the record set holds:
+  // rows were added or deleted since it was read. Inside a transaction no
+  // other program writes until it ends, so a window that writes by the
+  // positions of its list checks this first.
+  void CheckRowCount();
 
   // Cell access for grids and plain-data code (0-based row and column).
   // cellText is the display text: dates as "mm/dd/yyyy", Null as "".
@@ -198,6 +213,11 @@ class Adodc {
 
   // Runs a statement that returns no rows; gives the number of rows changed.
   long Execute(const std::string& sql, const std::vector<Variant>& parameters = {});
+  // Runs a write meant for exactly `rows` rows, ones the caller read: when
+  // it changes another number (the statement's own count; what a view's
+  // triggers write does not count), the rows were changed since they were
+  // read, nothing of the write stays and adErrRowsChanged is raised.
+  void ExecuteExpecting(long rows, const std::string& sql, const std::vector<Variant>& parameters = {});
 
   std::shared_ptr<Connection> connection();
 
@@ -205,6 +225,10 @@ class Adodc {
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
+
+// Raises adErrRowsChanged for rows that were `read` rows when they were
+// read and are `now` rows now.
+[[noreturn]] void raiseRowsChanged(long now, long read);
 
 // The file named after "Data Source=" in a connection text.
 std::string dataSourceOf(const std::string& connectionText);

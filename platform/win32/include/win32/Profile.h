@@ -15,6 +15,8 @@ using DWORD = std::uint32_t;
 // empty text when def is null). Blanks around the value are dropped, and so
 // is one pair of enclosing quotes. A null section or key yields def: listing
 // names is not supported. Nothing is copied when buffer is null or size is 0.
+// A path that names no regular file (a pipe, a device, a folder) reads as a
+// missing file: it is not opened, so a read never waits.
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
                                char* buffer, DWORD size, const char* path);
 
@@ -22,8 +24,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // the section and the key when they are missing and replacing an existing
 // value; every other line of the file is kept as it stands. A null value
 // removes the key, a null key removes the whole section. Returns false when
-// the file cannot be read or written, or when a name or value would break
-// the line format (a line break, "=" in a key, "]" in a section name).
+// the file cannot be read or written, when the path names no regular file
+// (which stays as it is), or when a name or value would break the line
+// format (a line break, "=" in a key, "]" in a section name). The file is
+// replaced through a temporary beside it, so a failed write leaves it as it
+// was; only in a folder that takes no new file is it rewritten in place.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* path);
 

@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ int playChildRole();
 
 struct ChildResult {
   int status = 0;  // as waitpid gives it
+  bool timedOut = false;  // still running at its bound, and killed
   std::map<std::string, std::vector<std::string>> reports;
   bool exited(int code) const;
   bool killedBy(int signal) const;
@@ -35,8 +38,10 @@ struct ChildResult {
 };
 
 // Runs the role "name[:argument]" in a child with AppData = dataFolder and
-// waits for it to end.
-ChildResult runChild(const std::string& role, const std::string& dataFolder);
+// waits for it to end; with a bound, for no longer: a child that has not
+// ended by then (one that hangs) is killed, and its result says so.
+ChildResult runChild(const std::string& role, const std::string& dataFolder,
+                     std::optional<std::chrono::milliseconds> bound = std::nullopt);
 
 // A child that runs beside the test: the test reads its reports as they
 // come, or kills it, while it runs. One still running when this goes is
@@ -55,11 +60,15 @@ class RunningChild {
   // Whether the child has not ended yet.
   bool running();
   void kill(int signal);
-  // Reads the rest of the reports and waits for the child to end.
-  ChildResult finish();
+  // Reads the rest of the reports and waits for the child to end; with a
+  // bound, for no longer: then it is killed and its result says so.
+  ChildResult finish(std::optional<std::chrono::milliseconds> bound = std::nullopt);
 
  private:
-  bool readLine(std::string* line);
+  using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+  // False at the end of the output, or when the deadline passes first.
+  bool readLine(std::string* line, Deadline deadline = std::nullopt);
+  void killOnTimeout();
 
   pid_t pid_ = -1;
   int output_ = -1;

@@ -29,6 +29,11 @@ struct Reading {
 // For what the program left behind: PRAGMA integrity_check, a count.
 std::string valueIn(const std::string& path, const std::string& sql);
 
+// Runs sql on the database file at path as another program on the same
+// file would: through a connection of its own, committed when it returns.
+// Gives "" when it ran, else the engine's text.
+std::string otherProgramRuns(const std::string& path, const std::string& sql);
+
 class FixtureDb {
  public:
   // Creates the database at path when it is missing.
