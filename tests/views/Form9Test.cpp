@@ -571,7 +571,11 @@ TEST_F(Form9Test, ClosingGivesTheMemoryOfALargeZoneBack) {
   forms::processEvents();
   const double before = residentMiB();
   for (int i = 0; i < 3; ++i) openAndClose();
+#ifndef __SANITIZE_ADDRESS__  // its allocator holds freed memory back on purpose
   EXPECT_LT(residentMiB() - before, 10.0);
+#else
+  (void)before;
+#endif
   EXPECT_TRUE(guardedEnabled());
 }
 
