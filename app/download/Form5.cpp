@@ -6,10 +6,10 @@
 
 #include "com/Err.h"
 #include "download/Download.h"
-#include "download_core/Messages.h"
 #include "download_core/Zones.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
 namespace {
@@ -54,10 +54,11 @@ void Form5::showMessage(std::int32_t id) {
 }
 
 void Form5::resetText() {
-  Cancel1.setCaption(WModule::LoadWResString(320));
-  Command1.setCaption(WModule::LoadWResString(321));
-  Label2.setCaption(WModule::LoadWResString(322));
-  Label1.setCaption(WModule::LoadWResString(323));
+  const strings::SaveWindowIds& ids = strings::textIds.saveWindow;
+  Cancel1.setCaption(WModule::LoadWResString(ids.cancel));
+  Command1.setCaption(WModule::LoadWResString(ids.save));
+  Label2.setCaption(WModule::LoadWResString(ids.lastName));
+  Label1.setCaption(WModule::LoadWResString(ids.firstName));
 }
 
 // ---- Opening --------------------------------------------------------------
@@ -124,7 +125,7 @@ void Form5::bindDataControls() {
 // and give the main window back.
 void Form5::failedToOpen() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(download::DownloadFailedMessage); });
+  forms::resumeNext([&] { showMessage(strings::textIds.message.downloadFailed); });
   forms::resumeNext([&] {
     if (databasePath.empty()) databasePath = sql::databasePath();
     connectionText = sql::connectionText(databasePath);
@@ -163,7 +164,7 @@ void Form5::NewReadingsCheck() {
 
 void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(download::NoNewDataMessage); });
+  forms::resumeNext([&] { showMessage(strings::textIds.message.noNewData); });
   forms::resumeNext([&] { emptySavedata(Adodc3); });
   forms::resumeNext([&] { selectZoneTab(); });
   Form1& main = forms::instance<Form1>();

@@ -5,6 +5,7 @@
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 #include "views/PictureArithmetic.h"
 
 using WModule::LoadWResString;
@@ -12,15 +13,16 @@ using WModule::LoadWResString;
 namespace views {
 
 void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool askFirst, std::string& messageAnswer) {
+  const strings::MessageIds& messages = strings::textIds.message;
   const auto message = [&](std::int32_t id, int style, const std::string& title) {
     messageAnswer = std::to_string(forms::MsgBox(LoadWResString(id), style, title));
   };
   if (print::Printers.Count() == 0) {
-    message(373, forms::vbExclamation, forms::MessageTitle);
+    message(messages.noPrinter, forms::vbExclamation, forms::MessageTitle);
     return;
   }
   if (askFirst) {
-    message(374, forms::vbOKCancel + forms::vbQuestion, "Question");
+    message(messages.printPictureQuestion, forms::vbOKCancel + forms::vbQuestion, "Question");
     if (com::Variant(messageAnswer).toDouble() != forms::vbOK) return;
   }
 
@@ -48,7 +50,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
   } catch (const com::RuntimeError& e) {
     print::Printer.KillDoc();
     if (e.number() != print::errPrinterUnavailable) throw;
-    message(373, forms::vbExclamation, forms::MessageTitle);
+    message(messages.noPrinter, forms::vbExclamation, forms::MessageTitle);
   } catch (...) {
     print::Printer.KillDoc();
     throw;
