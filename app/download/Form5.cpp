@@ -10,6 +10,7 @@
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 #include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 
 namespace {
@@ -47,10 +48,6 @@ Form5::Form5()
       MSHFlexGrid2(this, "MSHFlexGrid2") {
   Command1.onClick([this] { Command1_Click(); });
   Cancel1.onClick([this] { Cancel1_Click(); });
-}
-
-void Form5::showMessage(std::int32_t id) {
-  forms::MsgBox(WModule::LoadWResString(id), forms::vbExclamation, forms::MessageTitle);
 }
 
 void Form5::resetText() {
@@ -125,7 +122,7 @@ void Form5::bindDataControls() {
 // and give the main window back.
 void Form5::failedToOpen() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(strings::textIds.message.downloadFailed); });
+  forms::resumeNext([&] { texts::showMessage(strings::textIds.message.downloadFailed); });
   forms::resumeNext([&] {
     if (databasePath.empty()) databasePath = sql::databasePath();
     connectionText = sql::connectionText(databasePath);
@@ -164,7 +161,7 @@ void Form5::NewReadingsCheck() {
 
 void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(strings::textIds.message.noNewData); });
+  forms::resumeNext([&] { texts::showMessage(strings::textIds.message.noNewData); });
   forms::resumeNext([&] { emptySavedata(Adodc3); });
   forms::resumeNext([&] { selectZoneTab(); });
   Form1& main = forms::instance<Form1>();

@@ -3,6 +3,7 @@
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 #include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/Chart.h"
 #include "views/GuardedLoad.h"
@@ -63,9 +64,7 @@ Form2::Form2() : Form(":/ui/Form2.ui") {
 
 std::string Form2::getPath() const { return WModule::getPath(); }
 
-void Form2::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form2::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form2::resetText() {
   const strings::ChartWindowIds& ids = strings::textIds.chartWindow;

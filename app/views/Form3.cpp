@@ -5,6 +5,7 @@
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 #include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/GuardedLoad.h"
 
@@ -28,9 +29,7 @@ Form3::Form3() : Form(":/ui/Form3.ui") {
 
 std::string Form3::getPath() const { return WModule::getPath(); }
 
-void Form3::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form3::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form3::resetText() {
   const strings::ZoneNameEditorIds& ids = strings::textIds.zoneNameEditor;

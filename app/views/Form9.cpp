@@ -5,6 +5,7 @@
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
 #include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/Positions.h"
 
@@ -94,9 +95,7 @@ Form9::Form9() : Form(":/ui/Form9.ui") {
 
 std::string Form9::getPath() const { return WModule::getPath(); }
 
-void Form9::message(int id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form9::message(int id) { lastMessageResult = texts::showMessage(id); }
 
 void Form9::resetText() {
   const strings::DeleteDialogIds& ids = strings::textIds.deleteDialog;

@@ -56,8 +56,6 @@ class Form5 : public forms::Form {
   void requeryMainWindow();
   void enableMainButtons();
   void failedToOpen();
-  // A message of the string table; its answer is not kept.
-  void showMessage(std::int32_t id);
 
   // Date, Time, Systolic and Diastolic of grid rows first to last (1-based,
   // inclusive) from firstColumn on; pulses, when given, gets the column
