@@ -7,6 +7,7 @@
 #include "strings/TextIds.h"
 #include "texts/Message.h"
 #include "texts/SqlTexts.h"
+#include "views/GuardedLoad.h"
 #include "views/Positions.h"
 
 using com::Variant;
@@ -108,14 +109,7 @@ void Form9::resetText() {
 }
 
 void Form9::Form_Load() {
-  try {
-    loadDialog();
-  } catch (...) {
-    // Whatever stops the load, the main window gets its buttons back.
-    Form1::instance().guardedButtons(true);
-    Unload();
-    throw;
-  }
+  views::loadUnderGuard(*this, [this] { loadDialog(); });
 }
 
 void Form9::loadDialog() {
