@@ -163,14 +163,7 @@ void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
   forms::resumeNext([&] { texts::showMessage(strings::textIds.message.noNewData); });
   forms::resumeNext([&] { emptySavedata(Adodc3); });
-  forms::resumeNext([&] { selectZoneTab(); });
-  Form1& main = forms::instance<Form1>();
-  forms::resumeNext([&] { main.Adodc1.Refresh(); });
-  forms::resumeNext([&] { main.Adodc3.Refresh(); });
-  forms::resumeNext([&] { main.Adodc5.Refresh(); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  returnToMainWindow(MainLists::Refresh);
 }
 
 // ---- Closing without saving -----------------------------------------------
@@ -200,12 +193,7 @@ void Form5::DiscardNewReadings() {
     if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
     emptySavedata(Adodc1);
   });
-  forms::resumeNext([&] { selectZoneTab(); });
-  requeryMainWindow();
-  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
+  returnToMainWindow(MainLists::Requery);
 }
 
 // ---- The main window ------------------------------------------------------
@@ -245,6 +233,21 @@ void Form5::requeryMainWindow() {
     lastSql = sql::statisticsAfterSave(zoneText);
     sql::bind(main.Adodc3, connectionText, lastSql);
   });
+}
+
+void Form5::returnToMainWindow(MainLists lists) {
+  forms::resumeNext([&] { selectZoneTab(); });
+  Form1& main = forms::instance<Form1>();
+  if (lists == MainLists::Requery) {
+    requeryMainWindow();
+  } else {
+    forms::resumeNext([&] { main.Adodc1.Refresh(); });
+    forms::resumeNext([&] { main.Adodc3.Refresh(); });
+  }
+  forms::resumeNext([&] { main.Adodc5.Refresh(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
 }
 
 void Form5::enableMainButtons() {
@@ -364,13 +367,8 @@ void Form5::Command1_Click() {
   }
 
   // The ending, whatever happened above.
-  forms::resumeNext([&] { selectZoneTab(); });
   forms::resumeNext([&] { Adodc1.Refresh(); });
-  requeryMainWindow();
-  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
+  returnToMainWindow(MainLists::Requery);
   // The handler's guard tells of it, once the main window shows the zone
   // as it now stands.
   if (changedSinceListed) std::rethrow_exception(changedSinceListed);

@@ -54,6 +54,15 @@ class Form5 : public forms::Form {
   void selectZoneTab();
   // Gives the main window's readings list and statistics grid the zone.
   void requeryMainWindow();
+  // The main window's readings list and statistics grid at the end: queried
+  // again for the zone (after a save or a discard), or refreshed as they
+  // are (when nothing was new).
+  enum class MainLists { Requery, Refresh };
+  // The ending of every way the window closes once it has shown the
+  // download: the main window on the zone's tab, its lists as told, its
+  // staging list refreshed, the pointer and the buttons back, and the
+  // window unloaded.
+  void returnToMainWindow(MainLists lists);
   void enableMainButtons();
   void failedToOpen();
 
