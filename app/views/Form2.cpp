@@ -62,8 +62,6 @@ Form2::Form2() : Form(":/ui/Form2.ui") {
   print1.onClick([this] { print1_Click(); });
 }
 
-std::string Form2::getPath() const { return WModule::getPath(); }
-
 void Form2::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form2::resetText() {

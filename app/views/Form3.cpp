@@ -27,8 +27,6 @@ Form3::Form3() : Form(":/ui/Form3.ui") {
   Cancel1.onClick([this] { Cancel1_Click(); });
 }
 
-std::string Form3::getPath() const { return WModule::getPath(); }
-
 void Form3::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form3::resetText() {

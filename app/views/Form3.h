@@ -29,7 +29,6 @@ class Form3 : public forms::Form {
   void save1_Click();
   void Cancel1_Click();
   void resetText();
-  std::string getPath() const;
 
  protected:
   void Form_Load() override;

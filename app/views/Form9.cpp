@@ -94,8 +94,6 @@ Form9::Form9() : Form(":/ui/Form9.ui") {
   Combo3.onKeyUp([this](int k, int s) { Combo3_KeyUp(k, s); });
 }
 
-std::string Form9::getPath() const { return WModule::getPath(); }
-
 void Form9::message(int id) { lastMessageResult = texts::showMessage(id); }
 
 void Form9::resetText() {
