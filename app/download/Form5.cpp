@@ -6,10 +6,11 @@
 
 #include "com/Err.h"
 #include "download/Download.h"
-#include "download_core/Messages.h"
 #include "download_core/Zones.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 
 namespace {
@@ -49,15 +50,12 @@ Form5::Form5()
   Cancel1.onClick([this] { Cancel1_Click(); });
 }
 
-void Form5::showMessage(std::int32_t id) {
-  forms::MsgBox(WModule::LoadWResString(id), forms::vbExclamation, forms::MessageTitle);
-}
-
 void Form5::resetText() {
-  Cancel1.setCaption(WModule::LoadWResString(320));
-  Command1.setCaption(WModule::LoadWResString(321));
-  Label2.setCaption(WModule::LoadWResString(322));
-  Label1.setCaption(WModule::LoadWResString(323));
+  const strings::SaveWindowIds& ids = strings::textIds.saveWindow;
+  Cancel1.setCaption(WModule::LoadWResString(ids.cancel));
+  Command1.setCaption(WModule::LoadWResString(ids.save));
+  Label2.setCaption(WModule::LoadWResString(ids.lastName));
+  Label1.setCaption(WModule::LoadWResString(ids.firstName));
 }
 
 // ---- Opening --------------------------------------------------------------
@@ -124,7 +122,7 @@ void Form5::bindDataControls() {
 // and give the main window back.
 void Form5::failedToOpen() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(download::DownloadFailedMessage); });
+  forms::resumeNext([&] { texts::showMessage(strings::textIds.message.downloadFailed); });
   forms::resumeNext([&] {
     if (databasePath.empty()) databasePath = sql::databasePath();
     connectionText = sql::connectionText(databasePath);
@@ -163,16 +161,9 @@ void Form5::NewReadingsCheck() {
 
 void Form5::nothingNew() {
   forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { showMessage(download::NoNewDataMessage); });
+  forms::resumeNext([&] { texts::showMessage(strings::textIds.message.noNewData); });
   forms::resumeNext([&] { emptySavedata(Adodc3); });
-  forms::resumeNext([&] { selectZoneTab(); });
-  Form1& main = forms::instance<Form1>();
-  forms::resumeNext([&] { main.Adodc1.Refresh(); });
-  forms::resumeNext([&] { main.Adodc3.Refresh(); });
-  forms::resumeNext([&] { main.Adodc5.Refresh(); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  returnToMainWindow(MainLists::Refresh);
 }
 
 // ---- Closing without saving -----------------------------------------------
@@ -202,12 +193,7 @@ void Form5::DiscardNewReadings() {
     if (Adodc1.ConnectionString.empty()) Adodc1.ConnectionString = connectionText;
     emptySavedata(Adodc1);
   });
-  forms::resumeNext([&] { selectZoneTab(); });
-  requeryMainWindow();
-  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
+  returnToMainWindow(MainLists::Requery);
 }
 
 // ---- The main window ------------------------------------------------------
@@ -247,6 +233,21 @@ void Form5::requeryMainWindow() {
     lastSql = sql::statisticsAfterSave(zoneText);
     sql::bind(main.Adodc3, connectionText, lastSql);
   });
+}
+
+void Form5::returnToMainWindow(MainLists lists) {
+  forms::resumeNext([&] { selectZoneTab(); });
+  Form1& main = forms::instance<Form1>();
+  if (lists == MainLists::Requery) {
+    requeryMainWindow();
+  } else {
+    forms::resumeNext([&] { main.Adodc1.Refresh(); });
+    forms::resumeNext([&] { main.Adodc3.Refresh(); });
+  }
+  forms::resumeNext([&] { main.Adodc5.Refresh(); });
+  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
+  forms::resumeNext([&] { enableMainButtons(); });
+  forms::resumeNext([&] { Unload(); });
 }
 
 void Form5::enableMainButtons() {
@@ -366,13 +367,8 @@ void Form5::Command1_Click() {
   }
 
   // The ending, whatever happened above.
-  forms::resumeNext([&] { selectZoneTab(); });
   forms::resumeNext([&] { Adodc1.Refresh(); });
-  requeryMainWindow();
-  forms::resumeNext([&] { forms::instance<Form1>().Adodc5.Refresh(); });
-  forms::resumeNext([&] { forms::Screen.setMousePointer(forms::vbDefault); });
-  forms::resumeNext([&] { enableMainButtons(); });
-  forms::resumeNext([&] { Unload(); });
+  returnToMainWindow(MainLists::Requery);
   // The handler's guard tells of it, once the main window shows the zone
   // as it now stands.
   if (changedSinceListed) std::rethrow_exception(changedSinceListed);

@@ -6,13 +6,14 @@
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
 namespace shell {
 namespace {
 
 [[noreturn]] void stopForDatabase(const std::string& database, const std::string& why) {
-  forms::MsgBox(WModule::LoadWResString(369) + "\n\n" + database + "\n" + why, forms::vbExclamation,
+  forms::MsgBox(WModule::LoadWResString(strings::textIds.message.databaseUnusable) + "\n\n" + database + "\n" + why, forms::vbExclamation,
                 forms::MessageTitle);
   forms::End();
 }

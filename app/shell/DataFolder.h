@@ -9,10 +9,10 @@ namespace shell {
 // Checks the data folder's "blood.mdb" (creating a missing one) and begins
 // its backup to "backup.mdb" beside the rest of the start. A database that
 // cannot be used (no database, another layout, out of reach now) ends the
-// program with message 369 and the reason. The backup's outcome comes later,
-// from the event loop: a copy that failed its check ends the program with
-// message 369 too; one that could not be written is reported once, and the
-// program goes on.
+// program with the message databaseUnusable and the reason. The backup's
+// outcome comes later, from the event loop: a copy that failed its check
+// ends the program with that message too; one that could not be written is
+// reported once, and the program goes on.
 void openDatabase();
 
 // The program's whole run: the main window loaded and shown, the event
@@ -20,8 +20,9 @@ void openDatabase();
 // an end that comes while it is being copied never leaves half a backup.
 int runProgram(int argc, char** argv);
 
-// Ends a start that failed with the error's text; with message 369 instead
-// when the backup found the database damaged (the likelier cause).
+// Ends a start that failed with the error's text; with the message
+// databaseUnusable instead when the backup found the database damaged (the
+// likelier cause).
 [[noreturn]] void stopStartUp(const std::string& runtimeErrorText);
 
 }  // namespace shell

@@ -3,11 +3,11 @@
 #include "database/DataFolder.h"
 #include "shell/DataFolder.h"
 #include "i18n/WModule.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/Form3.h"
 
 using com::Variant;
-using WModule::LoadWResString;
 
 namespace shell {
 
@@ -87,9 +87,7 @@ Form1::Form1() : Form(":/ui/Form1.ui") {
 
 std::string Form1::getPath() const { return WModule::getPath(); }
 
-void Form1::showMessage(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form1::showMessage(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form1::guardedButtons(bool enabled, bool withExit) {
   EDIT1.setEnabled(enabled);

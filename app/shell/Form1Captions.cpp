@@ -1,9 +1,9 @@
 // The main window's captions in the language in force.
-#include <array>
 #include <functional>
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 
 using WModule::LoadWResString;
 
@@ -20,21 +20,35 @@ T& at(T& single, forms::ControlArray<T>& layout2, forms::ControlArray<T>& layout
   return single;
 }
 
-struct Role {
-  std::array<int, Places> ids;
-  std::function<void(int place, const std::string& text)> set;
+using Setter = std::function<void(int place, const std::string& text)>;
+using Average = strings::AverageGroupIds;
+using Compare = strings::CompareGroupIds;
+
+// A caption of the average group, and the controls it goes to.
+struct AverageRole {
+  int Average::*id;
+  Setter set;
+};
+
+// A caption of the compare groups, and the controls it goes to in the
+// systolic group and in the diastolic group.
+struct CompareRole {
+  int Compare::*id;
+  Setter systolic;
+  Setter diastolic;
 };
 
 }  // namespace
 
 void Form1::resetText() {
-  print1.setCaption(LoadWResString(0));
-  pc1.setCaption(LoadWResString(5));
-  EDIT1.setCaption(LoadWResString(6));
-  EXIT1.setCaption(LoadWResString(7));
-  del1.setCaption(LoadWResString(8));
-  print2.setCaption(LoadWResString(9));
-  view1.setCaption(LoadWResString(10));
+  const strings::MainWindowIds& ids = strings::textIds.mainWindow;
+  print1.setCaption(LoadWResString(ids.print));
+  pc1.setCaption(LoadWResString(ids.pcLink));
+  EDIT1.setCaption(LoadWResString(ids.edit));
+  EXIT1.setCaption(LoadWResString(ids.exit));
+  del1.setCaption(LoadWResString(ids.deleteData));
+  print2.setCaption(LoadWResString(ids.printData));
+  view1.setCaption(LoadWResString(ids.viewChart));
 
   auto button = [](forms::CommandButton& single, Array<forms::CommandButton>& l2, Array<forms::CommandButton>& l3) {
     return [&single, &l2, &l3](int place, const std::string& text) { at(single, l2, l3, place).setCaption(text); };
@@ -46,51 +60,48 @@ void Form1::resetText() {
     return [&labels](int place, const std::string& text) { labels[place].setCaption(text); };
   };
 
-  const Role roles[] = {
-      // The average group.
-      {{11, 40, 67, 94, 119, 168}, button(AVG101, AVG201, AVG301)},
-      {{12, 39, 66, 93, 120, 167}, option(Option101, Option201, Option301)},
-      {{13, 38, 65, 92, 121, 166}, option(Option102, Option202, Option302)},
-      {{17, 41, 68, 95, 122, 169}, label(Label5)},
-      {{16, 42, 69, 96, 125, 170}, label(Label6)},
-      {{15, 43, 70, 97, 124, 171}, label(Label7)},
-      {{14, 44, 71, 98, 123, 172}, label(Label8)},
-      // The compare-systolic group.
-      {{18, 48, 75, 102, 126, 159}, button(MIN101, MIN201, MIN301)},
-      {{19, 47, 74, 101, 127, 158}, button(MAX101, MAX201, MAX301)},
-      {{20, 46, 73, 100, 128, 157}, option(Option103, Option203, Option303)},
-      {{21, 45, 72, 99, 129, 156}, option(Option104, Option204, Option304)},
-      {{27, 49, 76, 103, 130, 160}, label(Label9)},
-      {{26, 50, 77, 104, 135, 161}, label(Label11)},
-      {{25, 51, 78, 105, 134, 162}, label(Label12)},
-      {{24, 52, 79, 106, 133, 163}, label(Label13)},
-      {{23, 53, 80, 107, 132, 164}, label(Label14)},
-      {{22, 54, 81, 108, 131, 165}, label(Label15)},
-      // The compare-diastolic group.
-      {{28, 58, 85, 112, 136, 149}, button(MIN102, MIN202, MIN302)},
-      {{29, 57, 84, 111, 137, 148}, button(MAX102, MAX202, MAX302)},
-      {{30, 56, 83, 110, 138, 147}, option(Option105, Option205, Option305)},
-      {{31, 55, 82, 109, 139, 146}, option(Option106, Option206, Option306)},
-      {{37, 59, 86, 113, 140, 150}, label(Label16)},
-      {{36, 60, 87, 114, 145, 151}, label(Label18)},
-      {{35, 61, 88, 115, 144, 152}, label(Label19)},
-      {{34, 62, 89, 116, 143, 153}, label(Label20)},
-      {{33, 63, 90, 117, 142, 154}, label(Label21)},
-      {{32, 64, 91, 118, 141, 155}, label(Label22)},
+  const strings::ZonePanelIds* const panels[Places] = {&ids.layout3Tab1, &ids.layout3Tab2, &ids.layout3Tab3,
+                                                       &ids.layout2Tab1, &ids.layout2Tab2, &ids.layout1};
+  const AverageRole averageRoles[] = {
+      {&Average::button, button(AVG101, AVG201, AVG301)},
+      {&Average::byDate, option(Option101, Option201, Option301)},
+      {&Average::allData, option(Option102, Option202, Option302)},
+      {&Average::to, label(Label5)},
+      {&Average::systolic, label(Label6)},
+      {&Average::diastolic, label(Label7)},
+      {&Average::pulse, label(Label8)},
   };
-  for (const Role& role : roles)
-    for (int place = 0; place < Places; ++place) role.set(place, LoadWResString(role.ids[place]));
+  const CompareRole compareRoles[] = {
+      {&Compare::minimum, button(MIN101, MIN201, MIN301), button(MIN102, MIN202, MIN302)},
+      {&Compare::maximum, button(MAX101, MAX201, MAX301), button(MAX102, MAX202, MAX302)},
+      {&Compare::byDate, option(Option103, Option203, Option303), option(Option105, Option205, Option305)},
+      {&Compare::allData, option(Option104, Option204, Option304), option(Option106, Option206, Option306)},
+      {&Compare::to, label(Label9), label(Label16)},
+      {&Compare::date, label(Label11), label(Label18)},
+      {&Compare::time, label(Label12), label(Label19)},
+      {&Compare::systolic, label(Label13), label(Label20)},
+      {&Compare::diastolic, label(Label14), label(Label21)},
+      {&Compare::pulse, label(Label15), label(Label22)},
+  };
+  for (int place = 0; place < Places; ++place) {
+    const strings::ZonePanelIds& panel = *panels[place];
+    for (const AverageRole& role : averageRoles) role.set(place, LoadWResString(panel.average.*role.id));
+    for (const CompareRole& role : compareRoles) {
+      role.systolic(place, LoadWResString(panel.compareSystolic.*role.id));
+      role.diastolic(place, LoadWResString(panel.compareDiastolic.*role.id));
+    }
+  }
 
   // Only layout 3's first tab has localised frames; the others keep the
   // layout's English captions.
-  Frame1[0].setCaption(LoadWResString(11));
-  Frame2[0].setCaption(LoadWResString(185));
-  Frame3[0].setCaption(LoadWResString(186));
+  Frame1[0].setCaption(LoadWResString(ids.layout3Tab1.average.button));
+  Frame2[0].setCaption(LoadWResString(ids.compareSystolicFrame));
+  Frame3[0].setCaption(LoadWResString(ids.compareDiastolicFrame));
 
-  Label10.setCaption(LoadWResString(173));
-  Label4.setCaption(LoadWResString(174));
-  Label1.setCaption(LoadWResString(175));
-  Label3.setCaption(LoadWResString(176));
-  Label2.setCaption(LoadWResString(177));
-  Label23.setCaption(LoadWResString(178));
+  Label10.setCaption(LoadWResString(ids.pleaseWait));
+  Label4.setCaption(LoadWResString(ids.complete));
+  Label1.setCaption(LoadWResString(ids.memoryType));
+  Label3.setCaption(LoadWResString(ids.lastName));
+  Label2.setCaption(LoadWResString(ids.firstName));
+  Label23.setCaption(LoadWResString(ids.zone));
 }

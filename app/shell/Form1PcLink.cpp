@@ -10,10 +10,12 @@
 #include "download_core/Messages.h"
 #include "download_core/Zones.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
 void Form1::pc1_Click() {
   using namespace download;
+  const strings::MessageIds& messages = strings::textIds.message;
 
   guardedButtons(false, true);  // the download also keeps Exit away until it ends
   std::unique_ptr<MeterPort> meter;
@@ -21,7 +23,7 @@ void Form1::pc1_Click() {
     meter = newMeterPort();
     const bool opened = meter->open();
     forms::Screen.setMousePointer(forms::vbHourglass);
-    if (!opened) return downloadFailed(meter.get(), NoMeterMessage, false);
+    if (!opened) return downloadFailed(meter.get(), messages.noMeter, false);
 
     const MeterRead read = readMeter(*meter, zoneOf(zone), downloadClock());
     storeMeterRead(read);
@@ -55,7 +57,7 @@ void Form1::pc1_Click() {
     ampmText = halfOfDay;
     storedCount = decoded.storedCount();
     storeReadings(decoded);
-    if (decoded.readings.empty()) return downloadFailed(meter.get(), NoDataMessage);
+    if (decoded.readings.empty()) return downloadFailed(meter.get(), messages.noData);
 
     // Newest first, numbered in time order.
     const auto order = stagingOrder(decoded.readings, read.parseCount, read.zoneCount, read.zoneFull);
@@ -64,7 +66,7 @@ void Form1::pc1_Click() {
   } catch (const forms::ProgramEnd&) {
     throw;
   } catch (...) {
-    return downloadFailed(meter.get(), DownloadFailedMessage);
+    return downloadFailed(meter.get(), messages.downloadFailed);
   }
 
   // Success: the meter is closed before the save window takes over.
@@ -82,7 +84,7 @@ void Form1::pc1_Click() {
     if (forms::exists<Form5>() && !forms::instance<Form5>().Loaded()) {
       forms::resumeNext([&] { Adodc5.Execute(sql::EmptyStaged); });
       forms::resumeNext([&] { Adodc5.Refresh(); });
-      downloadFailed(meter.get(), DownloadFailedMessage);
+      downloadFailed(meter.get(), messages.downloadFailed);
     }
   }
 }

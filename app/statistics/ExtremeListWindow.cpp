@@ -1,6 +1,7 @@
 #include "statistics/ExtremeListWindow.h"
 
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 
 ExtremeListWindow::ExtremeListWindow(std::string uiResource, std::int32_t exitCaptionId)
     : Form(std::move(uiResource)), exitCaptionId_(exitCaptionId) {
@@ -16,7 +17,7 @@ void ExtremeListWindow::Form_Load() { resetText(); }
 
 void ExtremeListWindow::EXIT1_Click() { Unload(); }
 
-Form4::Form4() : ExtremeListWindow(":/ui/Form4.ui", 310) {}
-Form6::Form6() : ExtremeListWindow(":/ui/Form6.ui", 330) {}
-Form7::Form7() : ExtremeListWindow(":/ui/Form7.ui", 340) {}
-Form8::Form8() : ExtremeListWindow(":/ui/Form8.ui", 350) {}
+Form4::Form4() : ExtremeListWindow(":/ui/Form4.ui", strings::textIds.maximumSystolicList.exit) {}
+Form6::Form6() : ExtremeListWindow(":/ui/Form6.ui", strings::textIds.minimumSystolicList.exit) {}
+Form7::Form7() : ExtremeListWindow(":/ui/Form7.ui", strings::textIds.maximumDiastolicList.exit) {}
+Form8::Form8() : ExtremeListWindow(":/ui/Form8.ui", strings::textIds.minimumDiastolicList.exit) {}

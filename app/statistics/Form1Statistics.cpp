@@ -11,15 +11,14 @@
 #include "statistics/DateSpan.h"
 #include "statistics/ExtremeListWindow.h"
 #include "statistics/ListSql.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
 using statistics::Extreme;
 
 namespace {
 
-constexpr std::int32_t MsgNoData = 366;
-constexpr std::int32_t MsgDatesReversed = 367;
-constexpr std::int32_t MsgNoDataInRange = 368;
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 // The statistics read a flex grid through the plain grid interface.
 class FlexGridCells final : public statistics::Grid {
@@ -108,14 +107,14 @@ struct Form1::StatisticsButton {
             std::vector<forms::TextBox*>(p.results + first, p.results + first + count)};
   }
 
-  // The steps every statistics button starts with; false after message
-  // 366, when the zone has no reading to compute from (the grid, too,
+  // The steps every statistics button starts with; false after the message
+  // noData, when the zone has no reading to compute from (the grid, too,
   // must hold one).
   static bool opening(Form1& f, const statistics::Grid& grid) {
     f.Adodc3.Refresh();
     f.Adodc3.Refresh();
     if (f.Adodc1.Recordset().BOF() || grid.Rows() < 2) {
-      f.showMessage(MsgNoData);
+      f.showMessage(messages.noData);
       return false;
     }
     return true;
@@ -125,10 +124,10 @@ struct Form1::StatisticsButton {
   bool spanHasRows(Form1& f, const statistics::DateSpanResult& span, const Group& g) const {
     switch (span.outcome) {
       case statistics::SpanOutcome::DatesReversed:
-        f.showMessage(MsgDatesReversed);
+        f.showMessage(messages.reversedRange);
         return false;
       case statistics::SpanOutcome::NoData:
-        f.showMessage(MsgNoDataInRange);
+        f.showMessage(messages.noDataInRange);
         g.clear();
         if (refreshReadingsAfterNoData) f.Adodc1.Refresh();
         return false;
@@ -139,7 +138,8 @@ struct Form1::StatisticsButton {
   }
 
   // Points the list window at sql and shows it. A list by date that finds
-  // nothing gives message 368 instead, and the window is not shown.
+  // nothing gives the message noDataInRange instead, and the window is not
+  // shown.
   void openList(Form1& f, const std::string& sql, bool byDate) const {
     f.connectionText = sql::connectionText(f.databasePath.toString());
     f.lastSql = sql;
@@ -152,7 +152,7 @@ struct Form1::StatisticsButton {
     data.Refresh();
     data.Refresh();
     if (byDate && data.Recordset().BOF() && data.Recordset().EOF()) {
-      f.showMessage(MsgNoDataInRange);
+      f.showMessage(messages.noDataInRange);
       return;
     }
     window.setCaption(list->caption);
@@ -178,7 +178,7 @@ void Form1::ReadingAverage(const StatisticsButton& button) {
     return;
   }
   if (!averages) {
-    showMessage(MsgNoData);
+    showMessage(messages.noData);
     g.clear();
     return;
   }
@@ -211,7 +211,7 @@ void Form1::ReadingExtreme(const StatisticsButton& button) {
     leading = oneReading ? statistics::readingAt(grid, 1)
                          : statistics::ReadingExtreme(grid, statistics::allRows(grid), list.valueColumn, list.extreme);
     if (!leading) {
-      showMessage(MsgNoData);
+      showMessage(messages.noData);
       return;
     }
     show(*leading);
@@ -224,7 +224,7 @@ void Form1::ReadingExtreme(const StatisticsButton& button) {
   leading = statistics::ReadingExtreme(grid, statistics::spanRows(span.newest, span.oldest), list.valueColumn,
                                        list.extreme);
   if (!leading) {
-    showMessage(MsgNoData);
+    showMessage(messages.noData);
     return;
   }
   show(*leading);

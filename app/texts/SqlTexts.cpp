@@ -2,6 +2,7 @@
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 
 using WModule::LoadWResString;
 
@@ -37,14 +38,15 @@ const char* const StartReadings =
     "ORDER BY `Number`desc, `Date`desc, `Time`desc ";
 
 std::string readingsWithHeaders(int zone, bool bareTimeAlias) {
-  std::string text = "SELECT `Number` as `" + LoadWResString(179);
-  text += "` , `Date` as `" + LoadWResString(180);
+  const strings::MainWindowIds& headers = strings::textIds.mainWindow;
+  std::string text = "SELECT `Number` as `" + LoadWResString(headers.numberColumn);
+  text += "` , `Date` as `" + LoadWResString(headers.dateColumn);
   text += bareTimeAlias ? "`, `Time` as " : "`, `Time` as `";
-  text += LoadWResString(181);
+  text += LoadWResString(headers.timeColumn);
   text += bareTimeAlias ? ",`Systolic` as " : "`,`Systolic` as ";
-  text += LoadWResString(182);
-  text += ",`Diastolic` as " + LoadWResString(183);
-  text += ",`Pulse`  as " + LoadWResString(184);
+  text += LoadWResString(headers.systolicColumn);
+  text += ",`Diastolic` as " + LoadWResString(headers.diastolicColumn);
+  text += ",`Pulse`  as " + LoadWResString(headers.pulseColumn);
   text += " From bloodpresure Where Remark like " + std::to_string(zone) +
           " ORDER BY `Number`desc, `Date`desc, `Time`desc ";
   return text;

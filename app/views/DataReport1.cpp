@@ -3,6 +3,7 @@
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 #include "views/DataEnvironment1.h"
 
@@ -52,11 +53,14 @@ struct ReportCaption {
   const char* control;
   std::int32_t id;
 };
+constexpr const strings::ReadingsReportIds& ids = strings::textIds.readingsReport;
 constexpr ReportCaption ReportCaptions[] = {
-    {"Section2", "Label4", 400},  {"Section2", "Label5", 401},  {"Section2", "Label10", 402},
-    {"Section2", "Label11", 403}, {"Section2", "Label13", 404}, {"Section2", "Label12", 405},
-    {"Section2", "Label14", 406}, {"Section2", "Label15", 407}, {"Section2", "Label1", 408},
-    {"Section2", "Label2", 409},  {"Section3", "Label3", 410},  {"Section3", "Label6", 411},
+    {"Section2", "Label4", ids.totalPagesField}, {"Section2", "Label5", ids.totalPages},
+    {"Section2", "Label10", ids.number},         {"Section2", "Label11", ids.date},
+    {"Section2", "Label13", ids.systolic},       {"Section2", "Label12", ids.time},
+    {"Section2", "Label14", ids.diastolic},      {"Section2", "Label15", ids.pulse},
+    {"Section2", "Label1", ids.firstName},       {"Section2", "Label2", ids.lastName},
+    {"Section3", "Label3", ids.pageField},       {"Section3", "Label6", ids.page},
 };
 
 }  // namespace
@@ -79,7 +83,7 @@ bool setReportLableValue(print::DataReport& report, const std::string& section, 
 void Form1::print2_Click() {
   guardedButtons(false);
   if (Adodc1.Recordset().BOF()) {
-    showMessage(366);
+    showMessage(strings::textIds.message.noData);
     guardedButtons(true);
     return;
   }

@@ -2,20 +2,21 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/Chart.h"
 #include "views/GuardedLoad.h"
-#include "views/Positions.h"
 #include "views/WindowPicture.h"
 
 using com::Variant;
 using WModule::LoadWResString;
 
 namespace chart = views::chart;
-using views::MsgNoReadings;
-using views::MsgRangeReversed;
 
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 // Grid columns of the three traces: systolic, diastolic, pulse.
 constexpr int TraceColumns[] = {6, 7, 8};
@@ -28,7 +29,7 @@ void Form1::view1_Click() {
   guardedButtons(false);
   try {
     if (Adodc1.Recordset().BOF()) {
-      showMessage(MsgNoReadings);
+      showMessage(messages.noData);
       guardedButtons(true);
       return;
     }
@@ -61,28 +62,25 @@ Form2::Form2() : Form(":/ui/Form2.ui") {
   print1.onClick([this] { print1_Click(); });
 }
 
-std::string Form2::getPath() const { return WModule::getPath(); }
-
-void Form2::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form2::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form2::resetText() {
-  Command4.setCaption(LoadWResString(200));
-  Option3.setCaption(LoadWResString(201));
-  Option4.setCaption(LoadWResString(202));
-  Label11.setCaption(LoadWResString(252));
-  Label2.setCaption(LoadWResString(257));
-  Label1.setCaption(LoadWResString(258));
-  Label3.setCaption(LoadWResString(259));
-  Label6.setCaption(LoadWResString(260));
-  Label7.setCaption(LoadWResString(261));
-  Label8.setCaption(LoadWResString(262));
-  Label9.setCaption(LoadWResString(263));
-  Label10.setCaption(LoadWResString(264));
-  print1.setCaption(LoadWResString(268));
-  Command1.setCaption(LoadWResString(269));
-  Label5.setCaption(LoadWResString(270));
+  const strings::ChartWindowIds& ids = strings::textIds.chartWindow;
+  Command4.setCaption(LoadWResString(ids.showData));
+  Option3.setCaption(LoadWResString(ids.allReadings));
+  Option4.setCaption(LoadWResString(ids.timePeriod));
+  Label11.setCaption(LoadWResString(ids.to));
+  Label2.setCaption(LoadWResString(ids.previous));
+  Label1.setCaption(LoadWResString(ids.next));
+  Label3.setCaption(LoadWResString(ids.readingNumber));
+  Label6.setCaption(LoadWResString(ids.date));
+  Label7.setCaption(LoadWResString(ids.time));
+  Label8.setCaption(LoadWResString(ids.systolic));
+  Label9.setCaption(LoadWResString(ids.diastolic));
+  Label10.setCaption(LoadWResString(ids.pulse));
+  print1.setCaption(LoadWResString(ids.print));
+  Command1.setCaption(LoadWResString(ids.returnButton));
+  Label5.setCaption(LoadWResString(ids.userName));
 }
 
 void Form2::Form_Load() {
@@ -105,7 +103,7 @@ void Form2::loadChart() {
   query(sql::chartReadings(viewZone.toString()));
   // The launcher saw readings, but the zone may have lost them since.
   if (viewIsEmpty()) {
-    message(MsgNoReadings);
+    message(messages.noData);
     Unload();
     return;
   }
@@ -206,7 +204,7 @@ void Form2::Option3_Click() {
   setNavigation(true);
   query(sql::chartAllReadings(Text1.Text()));
   if (viewIsEmpty()) {  // the zone lost its readings since the load
-    message(MsgNoReadings);
+    message(messages.noData);
     showEmptyView();
     return;
   }
@@ -222,14 +220,14 @@ void Form2::Command4_Click() {
   setNavigation(true);
   const auto period = chart::period(Combo3.Text(), Combo4.Text());
   if (!period) {
-    message(MsgRangeReversed);
+    message(messages.reversedRange);
     query(sql::ChartEmptyView);
     showEmptyView();
     return;
   }
   query(sql::chartTimePeriod(viewZone.toString(), period->start, period->end));
   if (viewIsEmpty()) {
-    message(MsgNoReadings);
+    message(messages.noData);
     showEmptyView();
     return;
   }
@@ -275,7 +273,7 @@ void Form2::FlatScrollBar1_Change() { Strip1.setXExtent(FlatScrollBar1.Value() +
 
 void Form2::Strip1_CursorMoved() {
   if (viewIsEmpty()) {
-    message(MsgNoReadings);
+    message(messages.noData);
     return;
   }
   // The reading under the cursor becomes current, and the cursor stands on

@@ -59,7 +59,6 @@ class Form2 : public forms::Form {
   void Command1_Click();
   void print1_Click();
   void resetText();
-  std::string getPath() const;
 
  protected:
   void Form_Load() override;

@@ -4,6 +4,8 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
 #include "views/GuardedLoad.h"
 
@@ -12,6 +14,7 @@ using WModule::LoadWResString;
 
 namespace {
 
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 // The leading whole number of a text, 0 when there is none.
 long numericValue(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
@@ -24,20 +27,17 @@ Form3::Form3() : Form(":/ui/Form3.ui") {
   Cancel1.onClick([this] { Cancel1_Click(); });
 }
 
-std::string Form3::getPath() const { return WModule::getPath(); }
-
-void Form3::message(std::int32_t id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form3::message(std::int32_t id) { lastMessageResult = texts::showMessage(id); }
 
 void Form3::resetText() {
-  save1.setCaption(LoadWResString(300));
-  Cancel1.setCaption(LoadWResString(301));
-  save2.setCaption(LoadWResString(302));
-  lname.setCaption(LoadWResString(303));
-  fname.setCaption(LoadWResString(304));
-  Zoneno.setCaption(LoadWResString(305));
-  zoneno2.setCaption(LoadWResString(306));
+  const strings::ZoneNameEditorIds& ids = strings::textIds.zoneNameEditor;
+  save1.setCaption(LoadWResString(ids.saveNew));
+  Cancel1.setCaption(LoadWResString(ids.cancel));
+  save2.setCaption(LoadWResString(ids.saveRename));
+  lname.setCaption(LoadWResString(ids.lastName));
+  fname.setCaption(LoadWResString(ids.firstName));
+  Zoneno.setCaption(LoadWResString(ids.zoneNumber));
+  zoneno2.setCaption(LoadWResString(ids.zonePlaceholder));
 }
 
 void Form3::Form_Load() {
@@ -113,18 +113,18 @@ void Form3::save1_Click() { save(false); }
 
 bool Form3::namesAreValid(bool restoreStoredNames) {
   if (fname1.Text().empty()) {
-    message(377);
+    message(messages.firstNameMissing);
     fname1.SetFocus();
     return false;
   }
   if (com::characterCount(fname1.Text()) > views::MaxNameLength) {
-    message(378);
+    message(messages.textTooLong);
     fname1.setText(restoreStoredNames ? fname2.Text() : "");
     fname1.SetFocus();
     return false;
   }
   if (com::characterCount(lname1.Text()) > views::MaxNameLength) {
-    message(378);
+    message(messages.textTooLong);
     lname1.setText(restoreStoredNames ? lname2.Text() : "");
     lname1.SetFocus();
     return false;
@@ -157,7 +157,7 @@ void Form3::writeZoneRow(const std::string& first, const std::string& last) {
 void Form3::save(bool storedNamesFirst) {
   if (!namesAreValid(storedNamesFirst)) return;
   if (!zoneRowFound || !readingsBound) {
-    message(views::MsgNoZoneRow);
+    message(messages.zoneUnreadable);
     return;
   }
   const std::string first = fname1.Text();
@@ -195,7 +195,7 @@ void Form3::save(bool storedNamesFirst) {
       Adodc2.Refresh();
       moveToZoneRow();
     });
-    message(views::MsgSaveRolledBack);
+    message(messages.namesNotSaved);
     return;
   }
 

@@ -29,7 +29,6 @@ class Form3 : public forms::Form {
   void save1_Click();
   void Cancel1_Click();
   void resetText();
-  std::string getPath() const;
 
  protected:
   void Form_Load() override;
@@ -60,8 +59,4 @@ class Form3 : public forms::Form {
 namespace views {
 // The longest name the editor stores, in characters.
 constexpr size_t MaxNameLength = 12;
-// Messages of the editor beside 377 and 378: the zone has no user row (or
-// its readings could not be read), and a save that was rolled back.
-constexpr std::int32_t MsgNoZoneRow = 376;
-constexpr std::int32_t MsgSaveRolledBack = 375;
 }  // namespace views

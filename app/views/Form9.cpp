@@ -4,13 +4,18 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "texts/SqlTexts.h"
+#include "views/GuardedLoad.h"
 #include "views/Positions.h"
 
 using com::Variant;
 using WModule::LoadWResString;
 
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 std::function<void(const char*)>& stepHook() {
   static std::function<void(const char*)> hook;
@@ -54,7 +59,7 @@ void Form1::del1_Click() {
   guardedButtons(false);
   try {
     if (Adodc1.Recordset().BOF()) {
-      showMessage(views::MsgNoReadings);
+      showMessage(messages.noData);
       guardedButtons(true);
       return;
     }
@@ -89,30 +94,20 @@ Form9::Form9() : Form(":/ui/Form9.ui") {
   Combo3.onKeyUp([this](int k, int s) { Combo3_KeyUp(k, s); });
 }
 
-std::string Form9::getPath() const { return WModule::getPath(); }
-
-void Form9::message(int id) {
-  lastMessageResult = std::to_string(forms::MsgBox(LoadWResString(id), forms::vbExclamation, forms::MessageTitle));
-}
+void Form9::message(int id) { lastMessageResult = texts::showMessage(id); }
 
 void Form9::resetText() {
-  del.setCaption(LoadWResString(360));
-  Option1.setCaption(LoadWResString(361));
-  Option2.setCaption(LoadWResString(362));
-  Label5.setCaption(LoadWResString(363));
-  Label2.setCaption(LoadWResString(364));
-  Label3.setCaption(LoadWResString(365));
+  const strings::DeleteDialogIds& ids = strings::textIds.deleteDialog;
+  del.setCaption(LoadWResString(ids.deleteButton));
+  Option1.setCaption(LoadWResString(ids.onePosition));
+  Option2.setCaption(LoadWResString(ids.rangeOfPositions));
+  Label5.setCaption(LoadWResString(ids.to));
+  Label2.setCaption(LoadWResString(ids.firstName));
+  Label3.setCaption(LoadWResString(ids.lastName));
 }
 
 void Form9::Form_Load() {
-  try {
-    loadDialog();
-  } catch (...) {
-    // Whatever stops the load, the main window gets its buttons back.
-    Form1::instance().guardedButtons(true);
-    Unload();
-    throw;
-  }
+  views::loadUnderGuard(*this, [this] { loadDialog(); });
 }
 
 void Form9::loadDialog() {
@@ -210,12 +205,12 @@ void Form9::DeleteOneReading() {
   const long count = Adodc1.Recordset().RecordCount();
   const std::optional<double> k = views::numberValue(Combo3.Text());
   if (!k) {
-    message(views::MsgNotANumber);
+    message(messages.notANumber);
     Combo3.setText("");
     return;
   }
   if (*k > count || *k < 1) {
-    message(views::MsgOutOfRange);
+    message(messages.outOfRange);
     Combo3.setText("");
     return;
   }
@@ -228,14 +223,14 @@ void Form9::DeleteReadingRange() {
   const std::optional<double> a = views::numberValue(Combo1.Text());
   const std::optional<double> b = views::numberValue(Combo2.Text());
   if (!a || !b) {
-    message(views::MsgNotANumber);
+    message(messages.notANumber);
     Combo1.setText("");
     Combo2.setText("");
     forms::Screen.setMousePointer(forms::vbDefault);
     return;
   }
   if (*a > count || *a < 1 || *b > count || *b < 1) {
-    message(views::MsgOutOfRange);
+    message(messages.outOfRange);
     Combo1.setText("");
     Combo2.setText("");
     return;
@@ -243,7 +238,7 @@ void Form9::DeleteReadingRange() {
   const std::int64_t first = views::roundPosition(*a);
   const std::int64_t last = views::roundPosition(*b);
   if (first > last) {
-    message(views::MsgRangeReversed);
+    message(messages.reversedRange);
     return;
   }
   forms::Screen.setMousePointer(forms::vbHourglass);

@@ -45,7 +45,6 @@ class Form9 : public forms::Form {
   void Combo2_KeyUp(int KeyCode, int Shift);
   void Combo3_KeyUp(int KeyCode, int Shift);
   void resetText();
-  std::string getPath() const;
 
  protected:
   void Form_Load() override;

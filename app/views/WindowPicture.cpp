@@ -3,24 +3,21 @@
 #include "com/Err.h"
 #include "com/Variant.h"
 #include "forms/Runtime.h"
-#include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "strings/TextIds.h"
+#include "texts/Message.h"
 #include "views/PictureArithmetic.h"
-
-using WModule::LoadWResString;
 
 namespace views {
 
 void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool askFirst, std::string& messageAnswer) {
-  const auto message = [&](std::int32_t id, int style, const std::string& title) {
-    messageAnswer = std::to_string(forms::MsgBox(LoadWResString(id), style, title));
-  };
+  const strings::MessageIds& messages = strings::textIds.message;
   if (print::Printers.Count() == 0) {
-    message(373, forms::vbExclamation, forms::MessageTitle);
+    messageAnswer = texts::showMessage(messages.noPrinter);
     return;
   }
   if (askFirst) {
-    message(374, forms::vbOKCancel + forms::vbQuestion, "Question");
+    messageAnswer = texts::showMessage(messages.printPictureQuestion, forms::vbOKCancel + forms::vbQuestion, "Question");
     if (com::Variant(messageAnswer).toDouble() != forms::vbOK) return;
   }
 
@@ -48,7 +45,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
   } catch (const com::RuntimeError& e) {
     print::Printer.KillDoc();
     if (e.number() != print::errPrinterUnavailable) throw;
-    message(373, forms::vbExclamation, forms::MessageTitle);
+    messageAnswer = texts::showMessage(messages.noPrinter);
   } catch (...) {
     print::Printer.KillDoc();
     throw;

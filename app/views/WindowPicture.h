@@ -16,8 +16,8 @@ namespace views {
 constexpr long ErrNoWindowPicture = 481;  // "Invalid picture"
 
 // Prints window with picPrint, a hidden picture box of that window, as its
-// canvas. askFirst: ask question 374 and print only on OK. The answer of
-// every message goes to messageAnswer.
+// canvas. askFirst: ask whether to print the picture, and print only on OK.
+// The answer of every message goes to messageAnswer.
 void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool askFirst, std::string& messageAnswer);
 
 }  // namespace views

@@ -7,12 +7,14 @@
 
 #include "TestPackets.h"
 #include "download_core/Clock.h"
-#include "download_core/Messages.h"
 #include "download_core/Status.h"
 #include "download_core/Zones.h"
+#include "strings/TextIds.h"
 
 namespace download {
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 using testing::endMarker;
 using testing::packet;
@@ -44,15 +46,15 @@ TEST(StatusBlock, AnswerChecks) {
   otherPacket3[3] = packet("12 34 56 78 9A BC DE F0");
   const Case cases[] = {
       {"sound answer", statusAnswer(), 0},
-      {"end marker as packet 1", endAsPacket1, ReconnectMeterMessage},
-      {"end marker as packet 2", endAsPacket2, ReconnectMeterMessage},
+      {"end marker as packet 1", endAsPacket1, messages.reconnectMeter},
+      {"end marker as packet 2", endAsPacket2, messages.reconnectMeter},
       {"anything as packet 3", otherPacket3, 0},
-      {"all five bytes 00", statusAnswer(significant("00", "00", "00", "00", "00")), NoDataMessage},
-      {"all five bytes FF", statusAnswer(significant("FF", "FF", "FF", "FF", "FF")), NoDataMessage},
+      {"all five bytes 00", statusAnswer(significant("00", "00", "00", "00", "00")), messages.noData},
+      {"all five bytes FF", statusAnswer(significant("FF", "FF", "FF", "FF", "FF")), messages.noData},
       {"four 00 and one FF", statusAnswer(significant("00", "00", "00", "FF", "00")), 0},
-      {"mask not decimal", statusAnswer({{14, "0A"}}), ReconnectMeterMessage},
-      {"memory type not decimal", statusAnswer({{22, "1F"}}), ReconnectMeterMessage},
-      {"memory type empty", statusAnswer({{22, ""}}), ReconnectMeterMessage},
+      {"mask not decimal", statusAnswer({{14, "0A"}}), messages.reconnectMeter},
+      {"memory type not decimal", statusAnswer({{22, "1F"}}), messages.reconnectMeter},
+      {"memory type empty", statusAnswer({{22, ""}}), messages.reconnectMeter},
   };
   for (const auto& c : cases) EXPECT_EQ(checkStatusBlock(c.answer).message, c.message) << c.what;
 }
@@ -61,19 +63,19 @@ TEST(StatusBlock, FirstPacketMustBeTheStartMarkerInEveryText) {
   for (int k = 0; k < 8; ++k) {
     StatusPackets answer = statusAnswer();
     answer[0][k] = "00";
-    EXPECT_EQ(checkStatusBlock(answer).message, ReconnectMeterMessage) << "text " << k;
+    EXPECT_EQ(checkStatusBlock(answer).message, messages.reconnectMeter) << "text " << k;
   }
   // Lower case is not the marker either.
   StatusPackets answer = statusAnswer();
   answer[0][1] = "5a";
-  EXPECT_EQ(checkStatusBlock(answer).message, ReconnectMeterMessage);
+  EXPECT_EQ(checkStatusBlock(answer).message, messages.reconnectMeter);
 }
 
 TEST(StatusBlock, PacketsCanBeCheckedAsTheyArrive) {
-  EXPECT_EQ(statusPacketFailure(0, endMarker()), ReconnectMeterMessage);
+  EXPECT_EQ(statusPacketFailure(0, endMarker()), messages.reconnectMeter);
   EXPECT_EQ(statusPacketFailure(0, startMarker()), std::nullopt);
-  EXPECT_EQ(statusPacketFailure(1, endMarker()), ReconnectMeterMessage);
-  EXPECT_EQ(statusPacketFailure(2, endMarker()), ReconnectMeterMessage);
+  EXPECT_EQ(statusPacketFailure(1, endMarker()), messages.reconnectMeter);
+  EXPECT_EQ(statusPacketFailure(2, endMarker()), messages.reconnectMeter);
   EXPECT_EQ(statusPacketFailure(2, startMarker()), std::nullopt);
   EXPECT_EQ(statusPacketFailure(3, endMarker()), std::nullopt);
 }
@@ -146,10 +148,10 @@ TEST(ZoneTable, FullMask) {
 TEST(ZoneTransfer, PacketChecksAsTheyArrive) {
   const int total = 60;
   EXPECT_EQ(zonePacketFailure(0, total, startMarker()), std::nullopt);
-  EXPECT_EQ(zonePacketFailure(0, total, packet("00 00 00 00 00 00 00 00")), ReconnectMeterMessage);
+  EXPECT_EQ(zonePacketFailure(0, total, packet("00 00 00 00 00 00 00 00")), messages.reconnectMeter);
   EXPECT_EQ(zonePacketFailure(1, total, packet("03 0A 8C 1E 10 25 80 48")), std::nullopt);
-  EXPECT_EQ(zonePacketFailure(5, total, endMarker()), ReconnectMeterMessage);
-  EXPECT_EQ(zonePacketFailure(60, total, endMarker()), ReconnectMeterMessage);
+  EXPECT_EQ(zonePacketFailure(5, total, endMarker()), messages.reconnectMeter);
+  EXPECT_EQ(zonePacketFailure(60, total, endMarker()), messages.reconnectMeter);
   EXPECT_EQ(zonePacketFailure(61, total, endMarker()), std::nullopt);
   EXPECT_EQ(zonePacketFailure(61, total, packet("01 02 03 04 05 06 07 08")), std::nullopt);
 }

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "TestPackets.h"
-#include "download_core/Messages.h"
 #include "download_core/ReadMeter.h"
 #include "replay/ReplayPort.h"
+#include "strings/TextIds.h"
 
 namespace download {
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 using namespace std::chrono_literals;
 using testing::endMarker;
@@ -86,8 +88,8 @@ TEST(ReadMeter, EndsWhereTheAnswerEnds) {
   for (int i = 0; i < 9; ++i) cut.push_back(packet("01 01 05 00 11 20 80 48"));
   silent.answer(0x00, cut);  // the meter stops after ten packets
   Case cases[] = {
-      {"meter stops answering", silent, ReconnectMeterMessage, 4 + 11, {StatusCommand, 0x00}},
-      {"zone holds nothing", meterWithReadings(0), NoDataMessage, 4, {StatusCommand}},
+      {"meter stops answering", silent, messages.reconnectMeter, 4 + 11, {StatusCommand, 0x00}},
+      {"zone holds nothing", meterWithReadings(0), messages.noData, 4, {StatusCommand}},
   };
   for (Case& c : cases) {
     TestClock time;
@@ -121,9 +123,9 @@ TEST(ReadMeter, WholeExchangeEndsOnceItHasRunForThirtySeconds) {
   };
   const Case cases[] = {
       {300ms, 0, 86, {StatusCommand, 0x00}, 4500ms},                      // 25.8 s in all
-      {349ms, ReconnectMeterMessage, 86, {StatusCommand, 0x00}, 335ms},   // the last report comes at 30.014 s
-      {4900ms, ReconnectMeterMessage, 7, {StatusCommand, 0x00}, 600ms},   // just inside a read's own limit each time
-      {10s, ReconnectMeterMessage, 3, {StatusCommand}, 10s},              // the status alone takes too long
+      {349ms, messages.reconnectMeter, 86, {StatusCommand, 0x00}, 335ms},   // the last report comes at 30.014 s
+      {4900ms, messages.reconnectMeter, 7, {StatusCommand, 0x00}, 600ms},   // just inside a read's own limit each time
+      {10s, messages.reconnectMeter, 3, {StatusCommand}, 10s},              // the status alone takes too long
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.perReport.count());

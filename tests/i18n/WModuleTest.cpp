@@ -214,8 +214,14 @@ TEST_F(StringLoader, UnwritableDataFolderRunsInEnglish) {
 }
 
 TEST_F(StringLoader, IdsWithoutTextNeverFail) {
+  // Ids that no block holds a text at, on purpose: one in a gap of the
+  // English block, and the one just past its last text.
+  constexpr int IdInAGap = 1;
+  constexpr int IdPastTheLast = 412;
+
   // Mode 2: ids outside the table.
-  for (int id : {1, 412, 999, 5000, -1, INT_MIN, INT_MAX}) EXPECT_EQ(WModule::LoadWResString(id), "") << id;
+  for (int id : {IdInAGap, IdPastTheLast, 999, 5000, -1, INT_MIN, INT_MAX})
+    EXPECT_EQ(WModule::LoadWResString(id), "") << id;
 
   // Mode 1: a Chinese offset that runs past 32 bits, Spanish ids the table
   // does not hold, and a block without the id.
@@ -223,7 +229,7 @@ TEST_F(StringLoader, IdsWithoutTextNeverFail) {
   writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=1\n");
   useLocale("zh_TW.UTF-8");
   EXPECT_EQ(WModule::LoadWResString(INT_MAX), "");
-  EXPECT_EQ(WModule::LoadWResString(412), "");
+  EXPECT_EQ(WModule::LoadWResString(IdPastTheLast), "");
   useLocale("es_AR");
   EXPECT_EQ(WModule::DetectLangOffset(), "3000");
   EXPECT_EQ(WModule::LoadWResString(7), "Exit");

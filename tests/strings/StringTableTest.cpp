@@ -1,4 +1,5 @@
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 #include <gtest/gtest.h>
 
@@ -199,39 +200,45 @@ TEST(StringTableEnglish, QuotedTextsKeepTheirBlanks)
 // and the English text is the role's.
 TEST(StringTablePanels, EveryTabPlaceOfARoleReadsTheSame)
 {
+    using strings::AverageGroupIds;
+    using strings::CompareGroupIds;
+    using strings::ZonePanelIds;
+    const strings::MainWindowIds& main = strings::textIds.mainWindow;
+    const ZonePanelIds places[] = {main.layout3Tab1, main.layout3Tab2, main.layout3Tab3,
+                                   main.layout2Tab1, main.layout2Tab2, main.layout1};
+
     struct Role {
         const char* english;
-        int ids[6];
+        std::vector<int> ids; // one a tab place
     };
-    const Role roles[] = {
-        {"Average", {11, 40, 67, 94, 119, 168}},
-        {"Average Data by Date", {12, 39, 66, 93, 120, 167}},
-        {"Average All Data", {13, 38, 65, 92, 121, 166}},
-        {"to", {17, 41, 68, 95, 122, 169}},
-        {"Systolic", {16, 42, 69, 96, 125, 170}},
-        {"Diastolic", {15, 43, 70, 97, 124, 171}},
-        {"Pulse", {14, 44, 71, 98, 123, 172}},
-        {"Minimum", {18, 48, 75, 102, 126, 159}},
-        {"Maximum", {19, 47, 74, 101, 127, 158}},
-        {"Compare Data by Date", {20, 46, 73, 100, 128, 157}},
-        {"Compare All Data", {21, 45, 72, 99, 129, 156}},
-        {"to", {27, 49, 76, 103, 130, 160}},
-        {"Date", {26, 50, 77, 104, 135, 161}},
-        {"Time", {25, 51, 78, 105, 134, 162}},
-        {"Systolic", {24, 52, 79, 106, 133, 163}},
-        {"Diastolic", {23, 53, 80, 107, 132, 164}},
-        {"Pulse", {22, 54, 81, 108, 131, 165}},
-        {"Minimum", {28, 58, 85, 112, 136, 149}},
-        {"Maximum", {29, 57, 84, 111, 137, 148}},
-        {"Compare Data by Date", {30, 56, 83, 110, 138, 147}},
-        {"Compare All Data", {31, 55, 82, 109, 139, 146}},
-        {"to", {37, 59, 86, 113, 140, 150}},
-        {"Date", {36, 60, 87, 114, 145, 151}},
-        {"Time", {35, 61, 88, 115, 144, 152}},
-        {"Systolic", {34, 62, 89, 116, 143, 153}},
-        {"Diastolic", {33, 63, 90, 117, 142, 154}},
-        {"Pulse", {32, 64, 91, 118, 141, 155}},
+    std::vector<Role> roles;
+    const std::pair<const char*, int AverageGroupIds::*> averageRoles[] = {
+        {"Average", &AverageGroupIds::button},     {"Average Data by Date", &AverageGroupIds::byDate},
+        {"Average All Data", &AverageGroupIds::allData}, {"to", &AverageGroupIds::to},
+        {"Systolic", &AverageGroupIds::systolic},  {"Diastolic", &AverageGroupIds::diastolic},
+        {"Pulse", &AverageGroupIds::pulse},
     };
+    for (auto [english, id] : averageRoles) {
+        Role role{english, {}};
+        for (const ZonePanelIds& place : places)
+            role.ids.push_back(place.average.*id);
+        roles.push_back(role);
+    }
+    const std::pair<const char*, int CompareGroupIds::*> compareRoles[] = {
+        {"Minimum", &CompareGroupIds::minimum},   {"Maximum", &CompareGroupIds::maximum},
+        {"Compare Data by Date", &CompareGroupIds::byDate}, {"Compare All Data", &CompareGroupIds::allData},
+        {"to", &CompareGroupIds::to},             {"Date", &CompareGroupIds::date},
+        {"Time", &CompareGroupIds::time},         {"Systolic", &CompareGroupIds::systolic},
+        {"Diastolic", &CompareGroupIds::diastolic}, {"Pulse", &CompareGroupIds::pulse},
+    };
+    for (auto group : {&ZonePanelIds::compareSystolic, &ZonePanelIds::compareDiastolic})
+        for (auto [english, id] : compareRoles) {
+            Role role{english, {}};
+            for (const ZonePanelIds& place : places)
+                role.ids.push_back(place.*group.*id);
+            roles.push_back(role);
+        }
+
     std::set<int> covered;
     for (const Role& role : roles) {
         for (int id : role.ids) {

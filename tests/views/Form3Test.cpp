@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/MainWindowTest.h"
 #include "views/Form3.h"
 
@@ -125,7 +126,7 @@ TEST_F(Form3UnreadableTest, SaveWithoutAZoneRowWritesNothingAndStaysOpen) {
   Form3& e = open(2);
   type(e, "Dan", "Wu").save1.click();
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(views::MsgNoZoneRow));
+  EXPECT_EQ(boxes.last().prompt, LoadWResString(strings::textIds.message.zoneUnreadable));
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_EQ(boxes.last().style, 48);
   EXPECT_EQ(db().count("SELECT COUNT(*) FROM Pateintdata"), 2) << "no row is added";
@@ -288,7 +289,7 @@ TEST_F(Form3Test, ASaveThatFailsRollsBackReopensTheListsAndCanBeRetried) {
     const auto lift = c.block(fixture);
     type(e, "Anna", "Kim").save2.click();
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.last().prompt, LoadWResString(views::MsgSaveRolledBack));
+    EXPECT_EQ(boxes.last().prompt, LoadWResString(strings::textIds.message.namesNotSaved));
     EXPECT_TRUE(editorOpen());
     EXPECT_TRUE(guardedDisabled());
     // The main window's lists show the zone's readings again.

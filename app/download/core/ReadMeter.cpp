@@ -1,9 +1,14 @@
 #include "download_core/ReadMeter.h"
 
-#include "download_core/Messages.h"
 #include "download_core/Zones.h"
+#include "strings/TextIds.h"
 
 namespace download {
+namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
+
+}  // namespace
 
 std::span<const Packet> MeterRead::records() const {
   if (message != 0 || zonePackets.size() < 2) return {};
@@ -31,7 +36,7 @@ MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock) {
   StatusPackets status;
   for (int i = 0; i < StatusPacketCount; ++i) {
     const std::optional<Packet> packet = next();
-    if (!packet) return end(ReconnectMeterMessage);
+    if (!packet) return end(messages.reconnectMeter);
     out.statusPackets.push_back(*packet);
     status[static_cast<size_t>(i)] = *packet;
     if (const auto failure = statusPacketFailure(i, *packet)) return end(*failure);
@@ -49,18 +54,18 @@ MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock) {
   const ZoneRow& row = zoneRow(zone);
   out.zoneCount = row.zone == 2 ? checked.values.pidx2 : row.zone == 3 ? checked.values.pidx3 : checked.values.pidx1;
   out.zoneFull = isZoneFull(row.zone, com::Variant(static_cast<int>(checked.values.full)));
-  if (out.zoneCount == 0) return end(NoDataMessage);
+  if (out.zoneCount == 0) return end(messages.noData);
 
   port.write(row.command);
   const int capacity = out.memoryType->total;
   for (int i = 0; i <= capacity + 1; ++i) {
     const std::optional<Packet> packet = next();
-    if (!packet) return end(ReconnectMeterMessage);
+    if (!packet) return end(messages.reconnectMeter);
     out.zonePackets.push_back(*packet);
     if (const auto failure = zonePacketFailure(i, capacity, *packet)) return end(*failure);
   }
   for (size_t i = 1; i + 1 < out.zonePackets.size(); ++i) clearErasedRecord(out.zonePackets[i]);
-  if (zoneHoldsNoReading(out.records())) return end(NoDataMessage);
+  if (zoneHoldsNoReading(out.records())) return end(messages.noData);
 
   out.parseCount = parseCount(out.zoneFull, capacity, out.zoneCount);
   return out;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "download_core/HexDigits.h"
-#include "download_core/Messages.h"
+#include "strings/TextIds.h"
 
 namespace download {
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 const std::string& statusByte(const StatusPackets& packets, int index) {
   return packets[static_cast<size_t>(index / 8)][static_cast<size_t>(index % 8)];
@@ -43,9 +45,9 @@ constexpr std::array<MemoryType, 8> kMemoryTypes = {{
 
 std::optional<int> statusPacketFailure(int index, const Packet& packet) {
   if (index == 0) {
-    if (!isStartMarker(packet)) return ReconnectMeterMessage;
+    if (!isStartMarker(packet)) return messages.reconnectMeter;
   } else if (index == 1 || index == 2) {
-    if (isEndMarker(packet)) return ReconnectMeterMessage;
+    if (isEndMarker(packet)) return messages.reconnectMeter;
   }
   return std::nullopt;
 }
@@ -65,14 +67,14 @@ StatusCheck checkStatusBlock(const StatusPackets& packets) {
                        [&](int b) { return statusByte(packets, b) == text; });
   };
   if (all("00") || all("FF")) {
-    result.message = NoDataMessage;
+    result.message = messages.noData;
     return result;
   }
 
   const auto full = decimalText(statusByte(packets, 14));
   const auto mentype = decimalText(statusByte(packets, 22));
   if (!full || !mentype) {
-    result.message = ReconnectMeterMessage;
+    result.message = messages.reconnectMeter;
     return result;
   }
 

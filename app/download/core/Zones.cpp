@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
-#include "download_core/Messages.h"
+#include "strings/TextIds.h"
+
 
 namespace download {
 namespace {
+
+constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 constexpr std::array<ZoneRow, 3> kZones = {{
     {1, 0x00, {1, 3, 5, 7}, "01"},
@@ -35,9 +38,9 @@ bool isZoneFull(int zone, const com::Variant& full) {
 
 std::optional<int> zonePacketFailure(int index, int total, const Packet& packet) {
   if (index == 0) {
-    if (!isStartMarker(packet)) return ReconnectMeterMessage;
+    if (!isStartMarker(packet)) return messages.reconnectMeter;
   } else if (index >= 1 && index <= total) {
-    if (isEndMarker(packet)) return ReconnectMeterMessage;
+    if (isEndMarker(packet)) return messages.reconnectMeter;
   }
   return std::nullopt;
 }

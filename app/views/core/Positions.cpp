@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "strings/TextIds.h"
+
 namespace views {
 
 namespace {
@@ -154,9 +156,9 @@ CountEntryCheck checkCountEntry(std::string_view text, std::int64_t count) {
   const std::string form = numberText(value);
   if (!text.empty()) {
     if (text == "0")
-      check.message = MsgNotAboveZero;
+      check.message = strings::textIds.message.notAboveZero;
     else if (value == 0 || characterCount(text) != form.size())
-      check.message = MsgNotANumber;
+      check.message = strings::textIds.message.notANumber;
   }
   check.showCount = value > static_cast<double>(count) && form.size() >= 2;
   return check;

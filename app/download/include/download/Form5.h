@@ -54,10 +54,17 @@ class Form5 : public forms::Form {
   void selectZoneTab();
   // Gives the main window's readings list and statistics grid the zone.
   void requeryMainWindow();
+  // The main window's readings list and statistics grid at the end: queried
+  // again for the zone (after a save or a discard), or refreshed as they
+  // are (when nothing was new).
+  enum class MainLists { Requery, Refresh };
+  // The ending of every way the window closes once it has shown the
+  // download: the main window on the zone's tab, its lists as told, its
+  // staging list refreshed, the pointer and the buttons back, and the
+  // window unloaded.
+  void returnToMainWindow(MainLists lists);
   void enableMainButtons();
   void failedToOpen();
-  // A message of the string table; its answer is not kept.
-  void showMessage(std::int32_t id);
 
   // Date, Time, Systolic and Diastolic of grid rows first to last (1-based,
   // inclusive) from firstColumn on; pulses, when given, gets the column

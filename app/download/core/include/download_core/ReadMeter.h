@@ -50,7 +50,7 @@ struct MeterRead {
 // Talks to an open meter. zone is 1, 2 or 3 (see zoneOf). Each read waits
 // at most for what is left of ExchangeTimeLimit; a read that gives nothing,
 // or that returns once the exchange has run for ExchangeTimeLimit, ends it
-// with message 370. Failures of the port itself pass through.
+// with the message reconnectMeter. Failures of the port itself pass through.
 MeterRead readMeter(MeterPort& port, int zone, const DownloadClock& clock);
 
 }  // namespace download

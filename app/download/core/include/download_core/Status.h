@@ -37,9 +37,10 @@ struct StatusCheck {
   bool ok() const { return message == 0; }
 };
 
-// All checks of a complete answer, in order: the packet checks (370), the
-// empty meter (bytes 12, 13, 14, 15, 22 all "00" or all "FF": 366), bytes 14
-// and 22 that are not decimal (370); then the values.
+// All checks of a complete answer, in order: the packet checks
+// (reconnectMeter), the empty meter (bytes 12, 13, 14, 15, 22 all "00" or all
+// "FF": noData), bytes 14 and 22 that are not decimal (reconnectMeter); then
+// the values.
 StatusCheck checkStatusBlock(const StatusPackets& packets);
 
 struct MemoryType {

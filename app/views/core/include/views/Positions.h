@@ -37,19 +37,12 @@ std::string numberText(double value);
 std::int64_t roundPosition(double value);
 
 // What the key-by-key check of a position box does with its text, given
-// the number of readings: the message to show first (0 none, 380 or 381;
-// after it the box is emptied) and whether the box then shows the count.
+// the number of readings: the message to show first (0 none, else the
+// string-table id of notAboveZero or notANumber; after it the box is emptied) and whether the box then shows the count.
 struct CountEntryCheck {
   int message = 0;
   bool showCount = false;
 };
 CountEntryCheck checkCountEntry(std::string_view text, std::int64_t count);
-
-// String-table ids of the delete dialog's messages.
-inline constexpr int MsgNoReadings = 366;           // "No Data!!     "
-inline constexpr int MsgRangeReversed = 367;        // "First Date must less than Second Date"
-inline constexpr int MsgNotAboveZero = 380;         // "Please key in number greater than ' 0' !!"
-inline constexpr int MsgNotANumber = 381;           // "Please key in number!! "
-inline constexpr int MsgOutOfRange = 382;           // "Key in over range !!!"
 
 }  // namespace views
