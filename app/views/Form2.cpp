@@ -18,7 +18,8 @@ using views::MsgRangeReversed;
 namespace {
 
 // Grid columns of the three traces: systolic, diastolic, pulse.
-constexpr int TraceColumns[] = {6, 7, 8};
+constexpr int TraceColumns[] = {sql::gridColumn(sql::ChartFields.systolic), sql::gridColumn(sql::ChartFields.diastolic),
+                                sql::gridColumn(sql::ChartFields.pulse)};
 
 }  // namespace
 
