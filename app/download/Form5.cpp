@@ -18,10 +18,6 @@ namespace {
 constexpr const char* kSaveErrorText = "Error1";
 constexpr const char* kSaveErrorTitle = "Error Test";
 
-// Columns of the two ascending grids (column 1 is the first field).
-constexpr int kStagedDateColumn = 2;  // savedata: Number, Date, Time, Systolic, Diastolic, Pulse, Remark
-constexpr int kStoredDateColumn = 4;  // Number, FirstName, LastName, Date, Time, Systolic, Diastolic, ...
-
 // A number of zones or a zone as the main window holds it (a number, a
 // numeric text or nothing); anything else reads as 0.
 int wholeNumberOf(const com::Variant& value) {
@@ -135,21 +131,21 @@ void Form5::failedToOpen() {
   forms::resumeNext([&] { Unload(); });
 }
 
-std::vector<download::ReadingCells> Form5::gridCells(const forms::MSHFlexGrid& grid, int firstColumn, long first,
-                                                    long last, std::vector<std::string>* pulses) {
+std::vector<download::ReadingCells> Form5::gridCells(const forms::MSHFlexGrid& grid, const sql::ReadingFields& fields,
+                                                    long first, long last, std::vector<std::string>* pulses) {
   std::vector<download::ReadingCells> cells;
   cells.reserve(static_cast<size_t>(std::max(last - first + 1, 0L)));
   for (long r = first; r <= last; ++r) {
-    cells.push_back({grid.TextMatrix(r, firstColumn), grid.TextMatrix(r, firstColumn + 1),
-                     grid.TextMatrix(r, firstColumn + 2), grid.TextMatrix(r, firstColumn + 3)});
-    if (pulses) pulses->push_back(grid.TextMatrix(r, firstColumn + 4));
+    const auto cell = [&](int field) { return grid.TextMatrix(r, sql::gridColumn(field)); };
+    cells.push_back({cell(fields.date), cell(fields.time), cell(fields.systolic), cell(fields.diastolic)});
+    if (pulses) pulses->push_back(cell(fields.pulse));
   }
   return cells;
 }
 
 void Form5::NewReadingsCheck() {
-  const auto staged = gridCells(MSHFlexGrid1, kStagedDateColumn, 1, MSHFlexGrid1.Rows() - 1);
-  const auto stored = gridCells(MSHFlexGrid2, kStoredDateColumn, 1, MSHFlexGrid2.Rows() - 1);
+  const auto staged = gridCells(MSHFlexGrid1, sql::StagedFields, 1, MSHFlexGrid1.Rows() - 1);
+  const auto stored = gridCells(MSHFlexGrid2, sql::StoredFields, 1, MSHFlexGrid2.Rows() - 1);
   check_ = download::NewReadingsCheck(staged, stored);
   stagedRowCount = check_.stagedRowCount;
   storedRowCount = check_.storedRowCount;
@@ -266,13 +262,13 @@ void Form5::Command1_Click() {
   std::exception_ptr changedSinceListed;
   try {
     std::vector<std::string> pulses;
-    const auto staged = gridCells(MSHFlexGrid1, kStagedDateColumn, 1, MSHFlexGrid1.Rows() - 1, &pulses);
+    const auto staged = gridCells(MSHFlexGrid1, sql::StagedFields, 1, MSHFlexGrid1.Rows() - 1, &pulses);
     // At most as many stored readings as were downloaded can be repeats, so
     // only the zone's newest ones are read.
     const long storedRows = MSHFlexGrid2.Rows() - 1;
     const long tailRows = std::min<long>(storedRows, static_cast<long>(staged.size()));
     const auto storedTail =
-        gridCells(MSHFlexGrid2, kStoredDateColumn, storedRows - tailRows + 1, storedRows);
+        gridCells(MSHFlexGrid2, sql::StoredFields, storedRows - tailRows + 1, storedRows);
     const download::TailRemoval tail = download::repeatedTail(check_, staged, storedTail);
 
     ado::Recordset& stored = Adodc4.Recordset();

@@ -178,6 +178,8 @@ void Form1::readMeterSettings() {
 void Form1::queryZoneOne() {
   lastSql = sql::statisticsOfZone(1);
   sql::bind(Adodc3, connectionText.toString(), lastSql.toString());
+  // The bind refreshed it already: twice, as the window was designed; the
+  // second keeps the rows of the unchanged file (see ado::Recordset).
   Adodc3.Refresh();
   lastSql = sql::StartReadings;
   sql::bind(Adodc1, connectionText.toString(), lastSql.toString());

@@ -131,14 +131,12 @@ class Form1 : public forms::Form {
   std::int16_t Dec1(com::Variant& x);
   com::Variant hr(com::Variant& x);
 
-  // ---- Event handlers --------------------------------------------------------
+  // ---- Event handlers, grouped by the file that defines them ---------------
+  // app/shell/Form1.cpp: Exit, Edit (the zone-name editor), record
+  // navigation, the zone tabs, and the date pickers (a click selects the
+  // picker's by-date option).
   void EXIT1_Click();
   void EDIT1_Click();
-  void pc1_Click();     // the download
-  void del1_Click();    // the delete dialog
-  void view1_Click();   // the chart window
-  void print1_Click();  // the window-picture print
-  void print2_Click();  // the readings report
   void first1_Click();
   void previous1_Click();
   void next1_Click();
@@ -164,8 +162,12 @@ class Form1 : public forms::Form {
   void DTPicker304_Click(std::int16_t Index);
   void DTPicker305_Click(std::int16_t Index);
   void DTPicker306_Click(std::int16_t Index);
-  // The statistics buttons (average, maximum and minimum of systolic "01"
-  // and diastolic "02"); defined with the statistics.
+
+  // app/shell/Form1PcLink.cpp: "PC-Link", the download.
+  void pc1_Click();
+
+  // app/statistics/Form1Statistics.cpp: the statistics buttons (average,
+  // maximum and minimum of systolic "01" and diastolic "02").
   void AVG101_Click();
   void MAX101_Click();
   void MIN101_Click();
@@ -182,6 +184,16 @@ class Form1 : public forms::Form {
   void MAX302_Click(std::int16_t Index);
   void MIN302_Click(std::int16_t Index);
 
+  // app/views/Form2.cpp, with the chart window: "View Chart".
+  void view1_Click();
+  // app/views/Form9.cpp, with the delete dialog: "Delete Data".
+  void del1_Click();
+  // app/views/DataReport1.cpp, with the readings report: "Print Data".
+  void print2_Click();
+  // app/views/WindowPicture.cpp: "Print", the window-picture print.
+  void print1_Click();
+
+  // app/shell/Form1Captions.cpp: every caption from the string table.
   void resetText();
 
  protected:
@@ -207,13 +219,14 @@ class Form1 : public forms::Form {
   // The statistics buttons' computations (defined with the statistics);
   // a StatisticsButton tells one button from another.
   struct StatisticsButton;
-  void ReadingAverage(const StatisticsButton& button);
-  void ReadingExtreme(const StatisticsButton& button);
+  void showAverage(const StatisticsButton& button);
+  void showExtreme(const StatisticsButton& button);
   // Deletes the rows of savedata one by one through Adodc5 and refreshes
   // it; false (and no refresh) when it was empty.
   bool emptySavedata();
-  // The download's error ending: the meter closed, the message (none for
-  // 0), the labels hidden unless told otherwise, the buttons back.
+  // The download's error ending (app/shell/Form1PcLink.cpp): the meter
+  // closed, the message (none for 0), the labels hidden unless told
+  // otherwise, the buttons back.
   void downloadFailed(download::MeterPort* meter, int message, bool hideLabels = true);
   // The start-up, in its steps.
   void startUp();

@@ -73,7 +73,7 @@ struct Form1::StatisticsButton {
   int layout;
   int index;
   // Refreshes the readings list after a date span with no reading.
-  bool refreshReadingsAfterNoData;
+  bool refreshReadingsAfterNoData = false;
   const ExtremeList* list = nullptr;  // none for an Average button
 
   int group() const {
@@ -111,6 +111,8 @@ struct Form1::StatisticsButton {
   // noData, when the zone has no reading to compute from (the grid, too,
   // must hold one).
   static bool opening(Form1& f, const statistics::Grid& grid) {
+    // Twice, as the window was designed; on an unchanged file the second
+    // keeps the rows the first read (see ado::Recordset), so it costs nothing.
     f.Adodc3.Refresh();
     f.Adodc3.Refresh();
     if (f.Adodc1.Recordset().BOF() || grid.Rows() < 2) {
@@ -149,6 +151,7 @@ struct Form1::StatisticsButton {
     data.ConnectionString = f.connectionText.toString();
     data.CommandType = ado::adCmdText;
     data.RecordSource = f.lastSql.toString();
+    // Twice, as the window was designed; the second keeps the first's rows.
     data.Refresh();
     data.Refresh();
     if (byDate && data.Recordset().BOF() && data.Recordset().EOF()) {
@@ -160,7 +163,7 @@ struct Form1::StatisticsButton {
   }
 };
 
-void Form1::ReadingAverage(const StatisticsButton& button) {
+void Form1::showAverage(const StatisticsButton& button) {
   const FlexGridCells grid(button.grid(*this));
   const StatisticsButton::Group g = button.controls(*this);
   if (!StatisticsButton::opening(*this, grid)) {
@@ -187,7 +190,7 @@ void Form1::ReadingAverage(const StatisticsButton& button) {
   g.boxes[2]->setText(std::to_string(averages->pulse));
 }
 
-void Form1::ReadingExtreme(const StatisticsButton& button) {
+void Form1::showExtreme(const StatisticsButton& button) {
   const ExtremeList& list = *button.list;
   const FlexGridCells grid(button.grid(*this));
   const StatisticsButton::Group g = button.controls(*this);
@@ -234,20 +237,28 @@ void Form1::ReadingExtreme(const StatisticsButton& button) {
 
 // ---- The fifteen buttons ---------------------------------------------------------
 
-void Form1::AVG101_Click() { ReadingAverage({1, 0, false}); }
-void Form1::AVG201_Click(std::int16_t Index) { ReadingAverage({2, Index, false}); }
-void Form1::AVG301_Click(std::int16_t Index) { ReadingAverage({3, Index, true}); }
+void Form1::AVG101_Click() { showAverage({.layout = 1, .index = 0}); }
+void Form1::AVG201_Click(std::int16_t Index) { showAverage({.layout = 2, .index = Index}); }
+void Form1::AVG301_Click(std::int16_t Index) {
+  showAverage({.layout = 3, .index = Index, .refreshReadingsAfterNoData = true});
+}
 
-void Form1::MAX101_Click() { ReadingExtreme({1, 0, false, &MaximumSystolic}); }
-void Form1::MAX102_Click() { ReadingExtreme({1, 0, false, &MaximumDiastolicOneTwoZones}); }
-void Form1::MAX201_Click(std::int16_t Index) { ReadingExtreme({2, Index, false, &MaximumSystolic}); }
-void Form1::MAX202_Click(std::int16_t Index) { ReadingExtreme({2, Index, false, &MaximumDiastolicOneTwoZones}); }
-void Form1::MAX301_Click(std::int16_t Index) { ReadingExtreme({3, Index, false, &MaximumSystolic}); }
-void Form1::MAX302_Click(std::int16_t Index) { ReadingExtreme({3, Index, true, &MaximumDiastolic}); }
+void Form1::MAX101_Click() { showExtreme({.layout = 1, .index = 0, .list = &MaximumSystolic}); }
+void Form1::MAX102_Click() { showExtreme({.layout = 1, .index = 0, .list = &MaximumDiastolicOneTwoZones}); }
+void Form1::MAX201_Click(std::int16_t Index) { showExtreme({.layout = 2, .index = Index, .list = &MaximumSystolic}); }
+void Form1::MAX202_Click(std::int16_t Index) {
+  showExtreme({.layout = 2, .index = Index, .list = &MaximumDiastolicOneTwoZones});
+}
+void Form1::MAX301_Click(std::int16_t Index) { showExtreme({.layout = 3, .index = Index, .list = &MaximumSystolic}); }
+void Form1::MAX302_Click(std::int16_t Index) {
+  showExtreme({.layout = 3, .index = Index, .refreshReadingsAfterNoData = true, .list = &MaximumDiastolic});
+}
 
-void Form1::MIN101_Click() { ReadingExtreme({1, 0, false, &MinimumSystolic}); }
-void Form1::MIN102_Click() { ReadingExtreme({1, 0, false, &MinimumDiastolic}); }
-void Form1::MIN201_Click(std::int16_t Index) { ReadingExtreme({2, Index, false, &MinimumSystolic}); }
-void Form1::MIN202_Click(std::int16_t Index) { ReadingExtreme({2, Index, false, &MinimumDiastolic}); }
-void Form1::MIN301_Click(std::int16_t Index) { ReadingExtreme({3, Index, false, &MinimumSystolic}); }
-void Form1::MIN302_Click(std::int16_t Index) { ReadingExtreme({3, Index, true, &MinimumDiastolic}); }
+void Form1::MIN101_Click() { showExtreme({.layout = 1, .index = 0, .list = &MinimumSystolic}); }
+void Form1::MIN102_Click() { showExtreme({.layout = 1, .index = 0, .list = &MinimumDiastolic}); }
+void Form1::MIN201_Click(std::int16_t Index) { showExtreme({.layout = 2, .index = Index, .list = &MinimumSystolic}); }
+void Form1::MIN202_Click(std::int16_t Index) { showExtreme({.layout = 2, .index = Index, .list = &MinimumDiastolic}); }
+void Form1::MIN301_Click(std::int16_t Index) { showExtreme({.layout = 3, .index = Index, .list = &MinimumSystolic}); }
+void Form1::MIN302_Click(std::int16_t Index) {
+  showExtreme({.layout = 3, .index = Index, .refreshReadingsAfterNoData = true, .list = &MinimumDiastolic});
+}

@@ -24,11 +24,31 @@ std::string connectionText(const std::string& databasePath);
 // parameters), and refreshes it once.
 void bind(ado::Adodc& control, const std::string& connectionText, const std::string& sqlText);
 
+// ---- Fields read by position ---------------------------------------------
+
+// Where a SELECT puts the fields of a reading, counted from 0. The windows
+// read some grids cell by cell; each SELECT they read so has its positions
+// named beside it, and reordering its fields means changing them there.
+struct ReadingFields {
+  int date;
+  int time;
+  int systolic;
+  int diastolic;
+  int pulse;
+};
+
+// A flex grid shows field f of its SELECT in column f + 1: its column 0 is
+// the fixed column.
+constexpr int gridColumn(int field) { return field + 1; }
+
 // ---- The staging table savedata ------------------------------------------
 
 extern const char* const Staged;  // the main window's control over it
 extern const char* const StagedNewestFirst;
 extern const char* const StagedOldestFirst;
+// StagedOldestFirst, in the table's own order: Number, Date, Time,
+// Systolic, Diastolic, Pulse, Remark.
+constexpr ReadingFields StagedFields{.date = 1, .time = 2, .systolic = 3, .diastolic = 4, .pulse = 5};
 extern const char* const EmptyStaged;
 
 // ---- Meter settings and zone users ---------------------------------------
@@ -52,11 +72,17 @@ std::string readingsOfZone(const std::string& zone);
 extern const char* const AllStatistics;
 std::string statisticsOfZone(int zone);
 std::string statisticsAfterSave(const std::string& zone);
+// All three: Number, FirstName, LastName, Date1, Time, Systolic, Diastolic,
+// Pulse.
+constexpr ReadingFields StatisticsFields{.date = 3, .time = 4, .systolic = 5, .diastolic = 6, .pulse = 7};
 
 // The save window's lists of the zone's stored readings, oldest first:
 // through the view bloodpresure1 and from the table itself.
 std::string storedThroughView(const std::string& zone);
 std::string storedInTable(const std::string& zone);
+// storedInTable: Number, FirstName, LastName, Date, Time, Systolic,
+// Diastolic, Pulse, Remark.
+constexpr ReadingFields StoredFields{.date = 3, .time = 4, .systolic = 5, .diastolic = 6, .pulse = 7};
 // The main window's spare control after a Save; nothing shows it.
 std::string storedNewestNumberFirst(const std::string& zone);
 
@@ -67,6 +93,9 @@ std::string chartReadings(const std::string& zone);
 std::string chartAllReadings(const std::string& zone);
 std::string chartTimePeriod(const std::string& zone, int start, int end);
 extern const char* const ChartEmptyView;
+// All four: Number, FirstName, LastName, Date, Time, Systolic, Diastolic,
+// Pulse, Remark.
+constexpr ReadingFields ChartFields{.date = 3, .time = 4, .systolic = 5, .diastolic = 6, .pulse = 7};
 
 // The zone-name editor's readings of its zone.
 std::string editorReadings(const std::string& zone);

@@ -19,7 +19,8 @@ namespace {
 constexpr const strings::MessageIds& messages = strings::textIds.message;
 
 // Grid columns of the three traces: systolic, diastolic, pulse.
-constexpr int TraceColumns[] = {6, 7, 8};
+constexpr int TraceColumns[] = {sql::gridColumn(sql::ChartFields.systolic), sql::gridColumn(sql::ChartFields.diastolic),
+                                sql::gridColumn(sql::ChartFields.pulse)};
 
 }  // namespace
 

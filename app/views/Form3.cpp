@@ -221,6 +221,8 @@ void Form3::save(bool storedNamesFirst) {
   main.fname2.setText(first);
   main.lname2.setText(last);
   for (ado::Adodc* control : {&main.Adodc1, &main.Adodc2, &main.Adodc3, &main.Adodc4}) {
+    // Twice, as the window was designed; on an unchanged file the second
+    // keeps the rows the first read (see ado::Recordset), so it costs nothing.
     control->Refresh();
     control->Refresh();
   }

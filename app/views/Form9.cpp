@@ -325,6 +325,8 @@ void Form9::deletePositions(std::int64_t first, std::int64_t last, bool single) 
 void Form9::finish() {
   Form1& main = Form1::instance();
   try {
+    // Each list twice, as the dialog was designed; on an unchanged file the
+    // second keeps the rows the first read (see ado::Recordset).
     Adodc1.Refresh();
     Adodc1.Refresh();
     fname6 = fname5.Text();
@@ -337,6 +339,7 @@ void Form9::finish() {
     main.Adodc1.ConnectionString = connectionText;
     main.Adodc1.CommandType = ado::adCmdText;
     main.Adodc1.RecordSource = sql::readingsAfterDelete(main.zone.toString());
+    // Twice each too, as designed.
     main.Adodc1.Refresh();
     main.Adodc1.Refresh();
     main.Adodc3.Refresh();

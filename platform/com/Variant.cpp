@@ -210,25 +210,6 @@ int64_t Variant::toInteger() const {
   return static_cast<int64_t>(std::nearbyint(toDouble()));  // default rounding: half to even
 }
 
-bool Variant::toBool() const {
-  if (const bool* b = boolIf()) return *b;
-  if (const std::string* s = stringIf()) {
-    if (*s == "True" || *s == "true") return true;
-    if (*s == "False" || *s == "false") return false;
-  }
-  return toDouble() != 0;
-}
-
-DateValue Variant::toDate() const {
-  if (const DateValue* d = dateIf()) return *d;
-  if (const std::string* s = stringIf()) {
-    if (auto d = parseDate(*s)) return *d;
-    mismatch();
-  }
-  if (type() == Type::Integer || type() == Type::Double) return DateValue{toDouble()};
-  mismatch();
-}
-
 bool looseEquals(const Variant& a, const Variant& b) {
   using T = Variant::Type;
   auto blank = [](const Variant& v) { return v.isEmpty(); };

@@ -15,10 +15,6 @@ std::pair<std::string, std::string>& DEConnection::find(const std::string& name)
   com::raise(adErrItemNotFound, "The connection has no property " + name);
 }
 
-const std::string& DEConnection::Properties(const std::string& name) const {
-  return const_cast<DEConnection*>(this)->find(name).second;
-}
-
 void DEConnection::setProperty(const std::string& name, const std::string& value) { find(name).second = value; }
 
 std::string DEConnection::ConnectionString() const {

@@ -123,12 +123,6 @@ HRESULT SafeArrayCopy(const SAFEARRAY* source, SAFEARRAY** copy) {
   return S_OK;
 }
 
-HRESULT SafeArrayGetVartype(const SAFEARRAY* a, VARTYPE* vt) {
-  if (!a || !vt) return E_INVALIDARG;
-  *vt = a->vt;
-  return S_OK;
-}
-
 HRESULT SafeArrayGetLBound(const SAFEARRAY* a, uint32_t dim, int32_t* bound) {
   if (!a || !bound) return E_INVALIDARG;
   if (dim != 1 || a->cDims != 1) return DISP_E_BADINDEX;

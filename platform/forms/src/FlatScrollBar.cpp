@@ -23,7 +23,6 @@ void FlatScrollBar::attach() {
 }
 
 std::int32_t FlatScrollBar::Min() const { return as<QScrollBar>(widget(), Name())->minimum(); }
-void FlatScrollBar::setMin(std::int32_t min) { as<QScrollBar>(widget(), Name())->setMinimum(min); }
 std::int32_t FlatScrollBar::Max() const { return as<QScrollBar>(widget(), Name())->maximum(); }
 void FlatScrollBar::setMax(std::int32_t max) { as<QScrollBar>(widget(), Name())->setMaximum(max); }
 std::int32_t FlatScrollBar::Value() const { return as<QScrollBar>(widget(), Name())->value(); }

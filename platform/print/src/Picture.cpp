@@ -22,10 +22,6 @@ namespace print {
 Picture::Picture() = default;
 Picture::Picture(std::shared_ptr<const Data> data) : d_(std::move(data)) {}
 bool Picture::empty() const { return !d_ || d_->image.isNull(); }
-int Picture::pixelWidth() const { return empty() ? 0 : std::lround(d_->image.width() / d_->image.devicePixelRatio()); }
-int Picture::pixelHeight() const {
-  return empty() ? 0 : std::lround(d_->image.height() / d_->image.devicePixelRatio());
-}
 
 Picture pictureOf(const QImage& image) { return Picture(std::make_shared<Picture::Data>(Picture::Data{image})); }
 

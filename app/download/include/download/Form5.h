@@ -12,6 +12,10 @@
 #include "download_core/NewReadings.h"
 #include "forms/Forms.h"
 
+namespace sql {
+struct ReadingFields;
+}
+
 class Form5 : public forms::Form {
  public:
   Form5();
@@ -67,10 +71,10 @@ class Form5 : public forms::Form {
   void failedToOpen();
 
   // Date, Time, Systolic and Diastolic of grid rows first to last (1-based,
-  // inclusive) from firstColumn on; pulses, when given, gets the column
-  // after them.
-  static std::vector<download::ReadingCells> gridCells(const forms::MSHFlexGrid& grid, int firstColumn, long first,
-                                                       long last, std::vector<std::string>* pulses = nullptr);
+  // inclusive), found where fields puts them; pulses, when given, gets the
+  // rows' Pulse.
+  static std::vector<download::ReadingCells> gridCells(const forms::MSHFlexGrid& grid, const sql::ReadingFields& fields,
+                                                       long first, long last, std::vector<std::string>* pulses = nullptr);
 
   std::string firstNameText;
   std::string lastNameText;

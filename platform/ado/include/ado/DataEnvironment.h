@@ -16,8 +16,8 @@ class DEConnection {
   // properties: name and value, in the order of the connection text.
   DEConnection(std::string provider, std::vector<std::pair<std::string, std::string>> properties);
 
-  // A property's value; error 3265 when the connection has no such property.
-  const std::string& Properties(const std::string& name) const;
+  // Sets a property's value; error 3265 when the connection has no such
+  // property.
   void setProperty(const std::string& name, const std::string& value);
 
   // "Provider=...;" followed by every property as "name=value", separated by ";".

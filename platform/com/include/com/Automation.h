@@ -95,7 +95,6 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lowerBound, uint32_t count)
 // Frees the elements (texts, variants) with the array.
 HRESULT SafeArrayDestroy(SAFEARRAY* array);
 HRESULT SafeArrayCopy(const SAFEARRAY* source, SAFEARRAY** copy);
-HRESULT SafeArrayGetVartype(const SAFEARRAY* array, VARTYPE* vt);
 HRESULT SafeArrayGetLBound(const SAFEARRAY* array, uint32_t dim, int32_t* bound);
 HRESULT SafeArrayGetUBound(const SAFEARRAY* array, uint32_t dim, int32_t* bound);
 HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);

@@ -64,8 +64,6 @@ class Variant {
   std::string toString() const;  // Empty and Null give ""
   int64_t toInteger() const;      // rounds half to even, like CInt
   double toDouble() const;
-  bool toBool() const;
-  DateValue toDate() const;
 
   // Raw access for code that must tell the kinds apart.
   const std::string* stringIf() const { return std::get_if<std::string>(&v_); }

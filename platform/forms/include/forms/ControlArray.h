@@ -26,7 +26,6 @@ class ControlArray {
 
   int Count() const { return static_cast<int>(elements_.size()); }
   int LBound() const { return first_; }
-  int UBound() const { return first_ + Count() - 1; }
 
   template <class Handler>
   void onClick(Handler handler) {

@@ -15,7 +15,6 @@ class FlatScrollBar : public Control {
   using Control::Control;
 
   std::int32_t Min() const;
-  void setMin(std::int32_t min);
   // A maximum below Value moves Value down to it (and runs Change).
   std::int32_t Max() const;
   void setMax(std::int32_t max);

@@ -26,9 +26,6 @@ class Picture {
   Picture();
   explicit Picture(std::shared_ptr<const Data> data);
   bool empty() const;
-  // Size in pixels (the screen's pixels, whatever the bitmap's density).
-  int pixelWidth() const;
-  int pixelHeight() const;
   const Data* data() const { return d_.get(); }
 
  private:

@@ -13,15 +13,17 @@
 #include <string_view>
 
 #include "com/Variant.h"
+#include "texts/SqlTexts.h"
 
 namespace statistics {
 
-// Columns of the statistics grid that the statistics read.
-constexpr int DateColumn = 4;
-constexpr int TimeColumn = 5;
-constexpr int SystolicColumn = 6;
-constexpr int DiastolicColumn = 7;
-constexpr int PulseColumn = 8;
+// Columns of the statistics grid that the statistics read: where the
+// statistics texts put these fields.
+constexpr int DateColumn = sql::gridColumn(sql::StatisticsFields.date);
+constexpr int TimeColumn = sql::gridColumn(sql::StatisticsFields.time);
+constexpr int SystolicColumn = sql::gridColumn(sql::StatisticsFields.systolic);
+constexpr int DiastolicColumn = sql::gridColumn(sql::StatisticsFields.diastolic);
+constexpr int PulseColumn = sql::gridColumn(sql::StatisticsFields.pulse);
 
 class Grid {
  public:
