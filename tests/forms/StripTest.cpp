@@ -3,6 +3,7 @@
 // bar's values and Change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QScrollBar>
@@ -22,14 +23,22 @@ class ChartWindow : public forms::Form {
   forms::FlatScrollBar FlatScrollBar1{this, "FlatScrollBar1"};
 };
 
-// Counts the paints of a widget.
+// Counts the paints of a widget and of the widgets inside it, which may be
+// the ones that draw it.
 class PaintCounter : public QObject {
  public:
+  explicit PaintCounter(QWidget* watched) : watched_(watched) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
   int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() &&
+        (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object))))
+      ++paints;
     return false;
   }
+
+ private:
+  QWidget* watched_;
 };
 
 bool isTraceColour(const QColor& c, int trace) {
@@ -97,8 +106,7 @@ TEST_F(StripTest, DesignSettingsGiveTheCaptionsTraceNamesAndMode) {
 }
 
 TEST_F(StripTest, PointsReachTheDrawingInOneFrameOnceTheHandlerHasReturned) {
-  PaintCounter counter;
-  chart()->installEventFilter(&counter);
+  PaintCounter counter(chart());
   plot(20);
   w->Strip1.setXExtent(40);
   w->Strip1.setCursorPosition(-1);  // out of sight
