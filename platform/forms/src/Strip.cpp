@@ -3,17 +3,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsItem>
-#include <QGraphicsLineItem>
-#include <QGraphicsScene>
 #include <QGraphicsLayout>
+#include <QGraphicsLineItem>
 #include <QLegend>
-#include <QLineF>
+#include <QLine>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
 #include <QPointer>
+#include <QPolygon>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -150,6 +150,30 @@ double niceStep(double span, int ticks) {
   for (double m : {1.0, 2.0, 5.0, 10.0})
     if (m * power >= raw) return m * power;
   return 10 * power;
+}
+
+// Fills strokes one pixel wide, in column order: each run of neighbouring
+// columns as one polygon, its top edge left to right and its bottom edge
+// back, which the painter fills a row at a time where it would fill
+// rectangles a pixel at a time. Where two neighbours' strokes do not meet,
+// the edges pass each other on the line between the columns, which covers
+// no pixel.
+void fillColumns(QPainter& p, const QVector<QRect>& strokes) {
+  QPolygon outline, bottom;
+  const auto fill = [&] {
+    if (outline.isEmpty()) return;
+    for (qsizetype k = bottom.size() - 1; k >= 0; --k) outline.append(bottom[k]);
+    p.drawPolygon(outline);
+    outline.clear();
+    bottom.clear();
+  };
+  for (qsizetype k = 0; k < strokes.size(); ++k) {
+    const QRect& r = strokes[k];
+    if (k > 0 && r.left() != strokes[k - 1].right() + 1) fill();
+    outline << r.topLeft() << QPoint(r.right() + 1, r.top());
+    bottom << QPoint(r.left(), r.bottom() + 1) << QPoint(r.right() + 1, r.bottom() + 1);
+  }
+  fill();
 }
 
 class TraceLayer;
@@ -447,6 +471,9 @@ void Strip::Impl::paintTraces(QPainter& p) {
   const auto rowOf = [&](double y) { return static_cast<int>(std::floor(f.py(y) + oy)); };
   const int left = columnOf(f.plot.left()), right = static_cast<int>(std::ceil(f.plot.right() + ox)) - 1;
   const int columns = right - left + 1;
+  // The pixel rows of the plot area, and one below, where its bottom line is.
+  const int columnRowTop = static_cast<int>(std::floor(f.plot.top() + oy));
+  const int columnRowBottom = static_cast<int>(std::ceil(f.plot.bottom() + oy));
 
   p.save();
   p.setClipRect(f.plot.adjusted(0, 0, 1, 1));
@@ -467,19 +494,27 @@ void Strip::Impl::paintTraces(QPainter& p) {
 
     // Whole pixels: shifted by the fraction the painter adds, column n here
     // is a column of the screen. A column's stroke is a rectangle one pixel
-    // wide, which the painter fills many times faster than it draws a
-    // line; a join of two columns whose rows touch is covered already.
+    // wide.
     QVector<QRect> strokes;
     QVector<QLine> joins;
     strokes.reserve(columns);
-    const auto join = [&](QPoint from, QPoint to) {
-      if (std::abs(to.y() - from.y()) > 1 || std::abs(to.x() - from.x()) > 1) joins.append(QLine(from, to));
+    // The line from the last point of one column to the first of the next:
+    // none where the columns are neighbours and each point lies within the
+    // other one's stroke, which then cover the line's pixels already.
+    struct Column {
+      QPoint last;
+      int top = 0, bottom = -1;  // its stroke's rows; none for a point outside the view
+    };
+    std::optional<Column> previous;
+    const auto join = [&](const Column& from, QPoint to, int top, int bottom) {
+      const bool covered = to.x() - from.last.x() <= 1 && to.y() >= from.top && to.y() <= from.bottom &&
+                           from.last.y() >= top && from.last.y() <= bottom;
+      if (!covered && from.last != to) joins.append(QLine(from.last, to));
     };
     // The point before the range, whose line enters the view at its left.
     size_t i = span.first;
-    std::optional<QPoint> previous;
     if (points[i].x < f.lo) {
-      previous = QPoint(columnOf(f.px(points[i].x)), rowOf(points[i].y));
+      previous = Column{QPoint(columnOf(f.px(points[i].x)), rowOf(points[i].y))};
       ++i;
     }
     const size_t inRangeEnd = span.last < points.size() || points[span.last - 1].x > f.hi ? span.last - 1 : span.last;
@@ -490,20 +525,25 @@ void Strip::Impl::paintTraces(QPainter& p) {
       if (end == i) continue;
       double lo, hi;
       traces[t].extremes.of(points, i, end, lo, hi);
-      if (previous) join(*previous, QPoint(c, rowOf(points[i].y)));
-      strokes.append(QRect(QPoint(c, rowOf(hi)), QPoint(c, rowOf(lo))));
-      previous = QPoint(c, rowOf(points[end - 1].y));
+      const int top = rowOf(hi), bottom = rowOf(lo);
+      if (previous) join(*previous, QPoint(c, rowOf(points[i].y)), top, bottom);
+      strokes.append(QRect(QPoint(c, top), QPoint(c, bottom)));
+      previous = Column{QPoint(c, rowOf(points[end - 1].y)), top, bottom};
       i = end;
     }
     // The point after the range, whose line leaves the view at its right.
-    if (previous && inRangeEnd < span.last)
-      join(*previous, QPoint(static_cast<int>(std::ceil(f.px(points[inRangeEnd].x) + ox)), rowOf(points[inRangeEnd].y)));
+    if (previous && inRangeEnd < span.last) {
+      const QPoint after(static_cast<int>(std::ceil(f.px(points[inRangeEnd].x) + ox)), rowOf(points[inRangeEnd].y));
+      join(*previous, after, 0, -1);
+    }
     p.save();
     p.translate(-ox, -oy);
+    // A clip of whole pixels keeps the painter on its fast fills.
+    p.setClipRect(QRect(QPoint(left, columnRowTop), QPoint(right, columnRowBottom)));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(traceColour(t));
-    p.drawRects(strokes);
+    fillColumns(p, strokes);
     p.setPen(QPen(traceColour(t), 1));
     p.drawLines(joins);
     p.restore();
