@@ -1,9 +1,10 @@
 // The chart window on zones of 100 to 1,000,000 readings: from the click on
 // "View Chart" to the window's first frame, one step of the scroll bar at
 // the full range and one step of "Next" (each to the frame that shows it),
-// and the memory the open chart takes. Beside the scroll step, its floor: a
-// plain widget of the chart's size that only fills itself, one frame per
-// step.
+// and the memory the open chart takes. Beside the opening, its floor: the
+// window's own query, with the three values of every reading read from it.
+// Beside the scroll step, its floor: a plain widget of the chart's size that
+// only fills itself, one frame per step.
 //
 // The steps report the median and the slowest single step (median_ms,
 // max_ms) beside the mean that the benchmark's own time gives.
@@ -24,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "ado/Adodc.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
+#include "texts/SqlTexts.h"
 #include "views/Form2.h"
 
 namespace {
@@ -124,6 +127,23 @@ void BM_OpenChart(benchmark::State& state) {
   }
   support::resetProgramState();
   state.SetLabel(label(state.range(0)));
+}
+
+// The floor of the opening: the window's query of the zone through a data
+// control, and the values the chart plots read from every row.
+void BM_ChartQueryFloor(benchmark::State& state) {
+  const long readings = state.range(0);
+  const std::string& folder = folderFor(readings);
+  for (auto _ : state) {
+    ado::Adodc view;
+    sql::bind(view, sql::connectionText(folder + "/blood.mdb"), sql::chartReadings("1"));
+    double sum = 0;
+    for (long row = 0; row < readings; ++row)
+      for (int column = 5; column <= 7; ++column) sum += std::strtod(view.Recordset().cellText(row, column).c_str(), nullptr);
+    benchmark::DoNotOptimize(sum);
+    if (view.Recordset().RecordCount() != readings) std::abort();
+  }
+  state.SetLabel(label(readings));
 }
 
 // One step of the open chart, to the frame that shows it; the steps go
@@ -226,6 +246,7 @@ void BM_ChartMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenChart)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChartQueryFloor)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScrollStep)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NavigationStep)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -3,11 +3,14 @@
 // bar's values and Change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "forms/Forms.h"
 #include "support/MsgBoxRecorder.h"
@@ -22,14 +25,22 @@ class ChartWindow : public forms::Form {
   forms::FlatScrollBar FlatScrollBar1{this, "FlatScrollBar1"};
 };
 
-// Counts the paints of a widget.
+// Counts the paints of a widget and of the widgets inside it, which may be
+// the ones that draw it.
 class PaintCounter : public QObject {
  public:
+  explicit PaintCounter(QWidget* watched) : watched_(watched) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
   int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() &&
+        (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object))))
+      ++paints;
     return false;
   }
+
+ private:
+  QWidget* watched_;
 };
 
 bool isTraceColour(const QColor& c, int trace) {
@@ -97,8 +108,7 @@ TEST_F(StripTest, DesignSettingsGiveTheCaptionsTraceNamesAndMode) {
 }
 
 TEST_F(StripTest, PointsReachTheDrawingInOneFrameOnceTheHandlerHasReturned) {
-  PaintCounter counter;
-  chart()->installEventFilter(&counter);
+  PaintCounter counter(chart());
   plot(20);
   w->Strip1.setXExtent(40);
   w->Strip1.setCursorPosition(-1);  // out of sight
@@ -164,6 +174,72 @@ TEST_F(StripTest, TheVisibleRangeShowsItsPointsAndTheLinesLeavingIt) {
     for (int row = 0; row < image.height(); ++row)
       if (isTraceColour(image.pixelColor(x, row), 0)) ++beyond;
   EXPECT_EQ(beyond, 0);
+}
+
+// A trace of many more points than pixel columns leaves no gap between two
+// columns, wherever its values jump: the red pixels of each column reach
+// those of the next. Across columns that hold no reading it is the line
+// from the reading before to the one after, and nothing more.
+TEST_F(StripTest, ADenseTraceHasNoGapFromColumnToColumn) {
+  constexpr long count = 100000;
+  struct Case {
+    const char* shape;
+    std::function<double(long i, long jump)> y;
+    long missingFrom = 0, missingTo = 0;  // readings [from, to) that are no number
+  };
+  const auto wave = [](long i, long) { return 110 + 50 * std::sin(static_cast<double>(i) * 0.37); };
+  const Case cases[] = {
+      {"a step from one column to the next", [](long i, long jump) { return i < jump ? 60.0 : 160.0; }},
+      {"steep ramps that fall back", [](long i, long) { return 60.0 + static_cast<double>(i % 4000) / 40; }},
+      {"a slow wave", [](long i, long) { return 110 + 50 * std::sin(static_cast<double>(i) * 0.001); }},
+      {"a fast wave with readings missing", wave, 40000, 46000},
+  };
+  const auto draw = [&](const Case& c, long jump) {
+    forms::guarded([&] {
+      w->Strip1.ClearTraces();
+      for (long i = 1; i <= count; ++i)
+        if (i < c.missingFrom || i >= c.missingTo) w->Strip1.AddTracePoint(0, static_cast<double>(i), c.y(i, jump));
+    });
+    w->Strip1.setXExtent(count + 5);
+    w->Strip1.setCursorPosition(-1);
+    settle();
+  };
+  const auto column = [&](double x) { return static_cast<int>(std::floor(w->Strip1.pixelAt(x, 100).x)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    // The step falls where a new pixel column starts.
+    long jump = count / 2;
+    draw(c, jump);
+    while (column(static_cast<double>(jump)) == column(static_cast<double>(jump - 1))) ++jump;
+    draw(c, jump);
+
+    const QImage image = chart()->grab().toImage();
+    const int top = static_cast<int>(w->Strip1.pixelAt(1, 200).y), bottom = static_cast<int>(w->Strip1.pixelAt(1, 20).y);
+    // The line across the missing readings: as many rows on each column as
+    // its rise over its run, and one more where it steps.
+    const forms::StripPoint before = w->Strip1.pixelAt(static_cast<double>(c.missingFrom - 1), c.y(c.missingFrom - 1, jump)),
+                            after = w->Strip1.pixelAt(static_cast<double>(c.missingTo), c.y(c.missingTo, jump));
+    const double lineRows = std::ceil(std::abs(after.y - before.y) / std::max(1.0, after.x - before.x)) + 1;
+    int previousTop = 0, previousBottom = -1;  // the red rows of the column before; none: bottom above top
+    std::vector<int> gaps, filled;
+    for (int x = column(1) + 1; x < column(count); ++x) {
+      int first = 0, last = -1;
+      for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
+        if (isTraceColour(image.pixelColor(x, y), 0)) {
+          if (last < first) first = y;
+          last = y;
+        }
+      const bool apart = previousBottom >= previousTop && (first > previousBottom + 1 || last < previousTop - 1);
+      if (last < first || apart) gaps.push_back(x);
+      const bool missing = x > column(static_cast<double>(c.missingFrom - 1)) && x < column(static_cast<double>(c.missingTo));
+      if (c.missingTo > 0 && missing && last - first + 1 > lineRows) filled.push_back(x);
+      previousTop = first;
+      previousBottom = last;
+    }
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " columns apart from the one before, the first at x = " << gaps.front();
+    EXPECT_TRUE(filled.empty()) << filled.size() << " columns without readings drawn more than the line, the first at x = "
+                                << filled.front();
+  }
 }
 
 TEST_F(StripTest, TheUserDragsTheCursorAndOnlyThatRaisesCursorMoved) {

@@ -1,16 +1,21 @@
 #include "forms/Strip.h"
 
-#include <QEvent>
-#include <QFont>
-#include <QFontMetrics>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsItem>
+#include <QGraphicsLayout>
+#include <QGraphicsLineItem>
+#include <QLegend>
 #include <QLine>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
 #include <QPointer>
-#include <QPolygonF>
-#include <QWidget>
+#include <QPolygon>
+#include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,14 +34,15 @@ constexpr int MaxTraces = 16;
 constexpr double CursorGrip = 6;  // pixels beside the cursor line that still grab it
 constexpr double DefaultLow = 0, DefaultHigh = 200;
 constexpr double MarkerSize = 5;
+constexpr int RoomPerMark = 8;  // pixel columns a marked point needs
+// Above the chart's own items (grid, axes, series), below the cursor.
+constexpr qreal TracesZ = 50, CursorZ = 100;
 
 const QColor TraceColours[] = {QColor(0xd6, 0x27, 0x28), QColor(0x1f, 0x5f, 0xb4), QColor(0x2c, 0x9a, 0x2c),
                                QColor(0x8c, 0x56, 0x4b), QColor(0x94, 0x67, 0xbd), QColor(0xe0, 0x7b, 0x0e)};
-const QColor ChartBackground(Qt::white);
-const QColor GridColour(0xe2, 0xe2, 0xe2);
-const QColor AxisColour(0xa0, 0xa0, 0xa0);
-const QColor LabelColour(0x40, 0x40, 0x40);
 const QColor CursorColour(0x20, 0x20, 0x20);
+
+QColor traceColour(size_t t) { return TraceColours[t % std::size(TraceColours)]; }
 
 // The lowest and highest y of consecutive blocks of a trace's points, at
 // block sizes 16, 256, 4096, ...: the extremes of any run of points come
@@ -104,6 +110,37 @@ struct Trace {
   Extremes extremes;    // of `points` once the chart has looked at them
 };
 
+// The points of a trace that a view of lo .. hi needs, [first, last): those
+// in the range and one on either side, whose lines leave the view at its
+// edges; all of them when x goes back somewhere.
+struct Span {
+  size_t first = 0, last = 0;
+  size_t count() const { return last - first; }
+  bool operator==(const Span&) const = default;
+};
+
+Span visibleSpan(const Trace& t, double lo, double hi) {
+  const std::vector<StripPoint>& points = t.points;
+  if (!t.ordered) return {0, points.size()};
+  auto first = std::lower_bound(points.begin(), points.end(), lo, [](const StripPoint& a, double x) { return a.x < x; });
+  auto last = std::upper_bound(points.begin(), points.end(), hi, [](double x, const StripPoint& a) { return x < a.x; });
+  if (first != points.begin()) --first;
+  if (last != points.end()) ++last;
+  return {static_cast<size_t>(first - points.begin()), static_cast<size_t>(last - points.begin())};
+}
+
+// The first of points [from, to), ordered by x, whose x is not below x,
+// sought from `from` on in growing steps: it lies a few points ahead, and
+// a search over the whole range would wait on memory at each step.
+size_t firstAtOrAfter(const std::vector<StripPoint>& points, size_t from, size_t to, double x) {
+  size_t step = 1;
+  while (from + step < to && points[from + step].x < x) step *= 2;
+  const auto begin = points.begin() + static_cast<long>(step > 1 ? from + step / 2 : from);
+  const auto end = points.begin() + static_cast<long>(std::min(from + step + 1, to));
+  return static_cast<size_t>(
+      std::lower_bound(begin, end, x, [](const StripPoint& a, double v) { return a.x < v; }) - points.begin());
+}
+
 // A tick interval of 1, 2 or 5 times a power of ten that gives at most
 // about `ticks` ticks over span; never below 1, as x counts positions.
 double niceStep(double span, int ticks) {
@@ -115,17 +152,42 @@ double niceStep(double span, int ticks) {
   return 10 * power;
 }
 
-// The multiples of step from lo to hi.
-std::vector<double> ticks(double lo, double hi, double step) {
-  std::vector<double> out;
-  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9; v += step) out.push_back(v);
-  return out;
+// Fills strokes one pixel wide, in column order: each run of neighbouring
+// columns as one polygon, its top edge left to right and its bottom edge
+// back, which the painter fills a row at a time where it would fill
+// rectangles a pixel at a time. Where two neighbours' strokes do not meet,
+// the edges pass each other on the line between the columns, which covers
+// no pixel.
+void fillColumns(QPainter& p, const QVector<QRect>& strokes) {
+  QPolygon outline, bottom;
+  const auto fill = [&] {
+    if (outline.isEmpty()) return;
+    for (qsizetype k = bottom.size() - 1; k >= 0; --k) outline.append(bottom[k]);
+    p.drawPolygon(outline);
+    outline.clear();
+    bottom.clear();
+  };
+  for (qsizetype k = 0; k < strokes.size(); ++k) {
+    const QRect& r = strokes[k];
+    if (k > 0 && r.left() != strokes[k - 1].right() + 1) fill();
+    outline << r.topLeft() << QPoint(r.right() + 1, r.top());
+    bottom << QPoint(r.left(), r.bottom() + 1) << QPoint(r.right() + 1, r.bottom() + 1);
+  }
+  fill();
 }
 
-QString tickLabel(double value) { return QString::number(value, 'f', 0); }
+class TraceLayer;
 
 }  // namespace
 
+// The chart is a QChart in a QChartView that fills the layout's
+// placeholder: the chart draws the frame, the axes with their grid and
+// captions, the legend, and a trace whose points in view are few enough to
+// mark, as a line series. A trace of more points in view is drawn by a
+// layer of our own in the chart's scene, over the plot area and by the
+// chart's axes: a series outlines every line it holds for hit-testing, which
+// costs more than a frame for thousands of points, and a trace of more
+// points than pixel columns draws one stroke per column of the screen.
 struct Strip::Impl {
   // What the window set; kept while the window is not loaded.
   std::vector<Trace> traces;
@@ -137,9 +199,21 @@ struct Strip::Impl {
   bool dataChanged = true;
   std::function<void()> cursorMoved;
 
-  // The drawing, on the layout's placeholder widget itself.
-  QPointer<QWidget> place;
+  // The drawing.
   QObject* context = nullptr;
+  QPointer<QWidget> place;
+  QPointer<QChartView> view;
+  QChart* chart = nullptr;
+  QValueAxis* axisX = nullptr;
+  QValueAxis* axisY = nullptr;
+  // Per trace: its series (the legend's entry, and its line when few
+  // points are in view), the points the series holds (none: not known),
+  // and whether the layer draws the trace instead.
+  std::vector<QLineSeries*> series;
+  std::vector<std::optional<Span>> held;
+  std::vector<bool> layered;
+  TraceLayer* layer = nullptr;
+  QGraphicsLineItem* cursorLine = nullptr;
   bool pending = false;
   double low = DefaultLow, high = DefaultHigh;
   bool dragging = false;
@@ -149,15 +223,9 @@ struct Strip::Impl {
 
   // Asks for one frame once the handler that changed something returns.
   void schedule() {
-    if (!place || pending) return;
+    if (!view || pending) return;
     pending = true;
-    QMetaObject::invokeMethod(
-        context,
-        [this] {
-          pending = false;
-          if (place) place->update();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, [this] { draw(); }, Qt::QueuedConnection);
   }
 
   // What the drawing needs of changed points: the value range and each
@@ -176,6 +244,7 @@ struct Strip::Impl {
       hi = any ? std::max(hi, th) : th;
       any = true;
     }
+    for (auto& span : held) span.reset();
     if (!any) {
       low = DefaultLow;
       high = DefaultHigh;
@@ -187,256 +256,59 @@ struct Strip::Impl {
     high = std::ceil((hi + 10) / 20) * 20;
   }
 
-  // ---- Layout ---------------------------------------------------------------
+  void buildSeries();
+  void draw();
+  void placeCursor();
+  void paintTraces(QPainter& p);
 
-  struct Layout {
-    QRect frame;  // the white chart
-    QRect plot;   // the plot area: pixel columns plot.left() .. plot.right()
-    double lo, hi, yLow, yHigh;
-    double xStep, yStep;
-    QFont labelFont, titleFont;
-    int legendTop = 0;
+  // ---- Where things are ---------------------------------------------------------
+
+  // The plot area and the ranges of the axes, in the chart's coordinates.
+  struct Frame {
+    QRectF plot;
+    double lo = 0, hi = 1, yLow = 0, yHigh = 1;
 
     double px(double x) const { return plot.left() + (x - lo) / (hi - lo) * plot.width(); }
     double py(double y) const { return plot.top() + (yHigh - y) / (yHigh - yLow) * plot.height(); }
-    // The pixel row a value falls on, for lines drawn without smoothing.
-    int row(double y) const { return static_cast<int>(std::floor(py(y))); }
   };
 
-  Layout layout() const {
-    Layout l;
-    l.lo = start;
-    l.hi = rangeEnd();
-    l.yLow = low;
-    l.yHigh = high;
-    l.xStep = niceStep(l.hi - l.lo, 10);
-    l.yStep = niceStep(l.yHigh - l.yLow, 10);
-    l.labelFont = place->font();
-    l.titleFont = l.labelFont;
-    l.titleFont.setBold(true);
-    const QFontMetrics labels(l.labelFont), titles(l.titleFont);
+  Frame frame() const { return {chart->plotArea(), axisX->min(), axisX->max(), axisY->min(), axisY->max()}; }
 
-    l.frame = place->rect().adjusted(9, 9, -9, -9);
-    const int legendHeight = names.isEmpty() && traces.empty() ? 0 : labels.height() + 12;
-    l.legendTop = l.frame.bottom() - legendHeight + 1;
-    int widestY = 0;
-    for (double v : ticks(l.yLow, l.yHigh, l.yStep)) widestY = std::max(widestY, labels.horizontalAdvance(tickLabel(v)));
-    const int lastX = labels.horizontalAdvance(tickLabel(std::floor(l.hi / l.xStep) * l.xStep));
-    const int left = l.frame.left() + 8 + (yCaption.isEmpty() ? 0 : titles.height() + 6) + widestY + 8;
-    const int right = l.frame.right() - std::max(12, lastX / 2 + 4);
-    const int top = l.frame.top() + 8 + labels.height() / 2;
-    const int bottom = l.legendTop - 6 - (xCaption.isEmpty() ? 0 : titles.height() + 4) - labels.height() - 8;
-    l.plot = QRect(QPoint(left, top), QPoint(std::max(left + 10, right), std::max(top + 10, bottom)));
-    return l;
+  // The offset of the chart's coordinates in the placeholder's.
+  QPointF chartOrigin() const {
+    const QPointF inViewport = view->viewportTransform().map(chart->mapToScene(QPointF(0, 0)));
+    return inViewport + QPointF(view->viewport()->mapTo(place, QPoint(0, 0)));
   }
 
-  // ---- Drawing -----------------------------------------------------------------
-
-  void paint() {
-    prepare();
-    const Layout l = layout();
-    QPainter p(place);
-    p.fillRect(place->rect(), place->palette().window());
-    p.fillRect(l.frame, ChartBackground);
-    drawAxes(p, l);
-    p.save();
-    p.setClipRect(l.plot.adjusted(0, 0, 1, 1));
-    for (size_t t = 0; t < traces.size(); ++t) drawTrace(p, l, traces[t], TraceColours[t % std::size(TraceColours)]);
-    p.restore();
-    drawCursor(p, l);
-    drawLegend(p, l);
+  // The x under a point of the placeholder, within the visible range.
+  double xAt(const QPointF& point) const {
+    const Frame f = frame();
+    const double x = point.x() - chartOrigin().x();
+    return std::clamp(f.lo + (x - f.plot.left()) / f.plot.width() * (f.hi - f.lo), f.lo, f.hi);
   }
 
-  void drawAxes(QPainter& p, const Layout& l) const {
-    const QFontMetrics labels(l.labelFont), titles(l.titleFont);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(GridColour, 1));
-    const std::vector<double> xs = ticks(l.lo, l.hi, l.xStep), ys = ticks(l.yLow, l.yHigh, l.yStep);
-    for (double x : xs) {
-      const int at = static_cast<int>(std::lround(l.px(x)));
-      p.drawLine(at, l.plot.top(), at, l.plot.bottom());
-    }
-    for (double y : ys) p.drawLine(l.plot.left(), l.row(y), l.plot.right(), l.row(y));
-    p.setPen(QPen(AxisColour, 1));
-    p.drawLine(l.plot.bottomLeft(), l.plot.bottomRight());
-    p.drawLine(l.plot.topLeft(), l.plot.bottomLeft());
+  QRectF plotInPlace() const { return frame().plot.translated(chartOrigin()); }
 
-    p.setFont(l.labelFont);
-    p.setPen(LabelColour);
-    const int labelTop = l.plot.bottom() + 6;
-    for (double x : xs) {
-      const QString text = tickLabel(x);
-      const int width = labels.horizontalAdvance(text);
-      p.drawText(QRect(static_cast<int>(std::lround(l.px(x))) - width / 2 - 1, labelTop, width + 2, labels.height()),
-                 Qt::AlignCenter, text);
-    }
-    for (double y : ys) {
-      const QString text = tickLabel(y);
-      p.drawText(QRect(l.frame.left(), l.row(y) - labels.height() / 2, l.plot.left() - 6 - l.frame.left(),
-                       labels.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, text);
-    }
-
-    p.setFont(l.titleFont);
-    if (!xCaption.isEmpty())
-      p.drawText(QRect(l.plot.left(), labelTop + labels.height() + 4, l.plot.width(), titles.height()),
-                 Qt::AlignCenter, xCaption);
-    if (!yCaption.isEmpty()) {
-      p.save();
-      p.translate(l.frame.left() + 8, l.plot.center().y());
-      p.rotate(-90);
-      p.drawText(QRect(-l.plot.height() / 2, 0, l.plot.height(), titles.height()), Qt::AlignCenter, yCaption);
-      p.restore();
-    }
-  }
-
-  // A trace of more points than its pixel columns can show apart draws, on
-  // each column, one stroke from the lowest to the highest of the points
-  // that fall on it, and joins each column's last point to the next one's
-  // first: every column that holds readings is covered from its lowest to
-  // its highest value. Fewer points draw as their line, marked in mode 2
-  // when there is room.
-  void drawTrace(QPainter& p, const Layout& l, const Trace& t, const QColor& colour) const {
-    const std::vector<StripPoint>& points = t.points;
-    if (points.empty()) return;
-    size_t first = 0, last = points.size();  // the points to draw, with one beyond each end
-    if (t.ordered) {
-      first = static_cast<size_t>(
-          std::lower_bound(points.begin(), points.end(), l.lo, [](const StripPoint& a, double x) { return a.x < x; }) -
-          points.begin());
-      last = static_cast<size_t>(
-          std::upper_bound(points.begin(), points.end(), l.hi, [](double x, const StripPoint& a) { return x < a.x; }) -
-          points.begin());
-      if (first > 0) --first;
-      if (last < points.size()) ++last;
-    }
-    const int columns = l.plot.width();
-    if (!t.ordered || last - first <= static_cast<size_t>(columns) * 2) {
-      QPolygonF line;
-      line.reserve(static_cast<qsizetype>(last - first));
-      for (size_t i = first; i < last; ++i) line.append(QPointF(l.px(points[i].x), l.py(points[i].y)));
-      // Segment by segment: a stroked polyline becomes one outline the size
-      // of the whole plot, many times slower to fill when smoothed.
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setPen(QPen(colour, 2));
-      for (qsizetype k = 1; k < line.size(); ++k) p.drawLine(line[k - 1], line[k]);
-      if (mode == 2 && static_cast<double>(line.size()) * 8 <= columns) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        for (const QPointF& at : line) p.drawEllipse(at, MarkerSize / 2, MarkerSize / 2);
-        p.setBrush(Qt::NoBrush);
-      }
-      return;
-    }
-
-    QVector<QLine> strokes;
-    strokes.reserve(columns * 2 + 2);
-    const double perColumn = (l.hi - l.lo) / columns;
-    auto joinFrom = [&](QPoint from, QPoint to) {
-      if (from != to) strokes.append(QLine(from, to));
-    };
-    // The point before the range, whose line enters the view at its left.
-    size_t i = first;
-    std::optional<QPoint> previous;
-    if (points[i].x < l.lo) {
-      previous = QPoint(static_cast<int>(std::floor(l.px(points[i].x))), l.row(points[i].y));
-      ++i;
-    }
-    const size_t inRangeEnd = last < points.size() || points[last - 1].x > l.hi ? last - 1 : last;
-    for (int c = 0; c < columns && i < inRangeEnd; ++c) {
-      const double edge = l.lo + (c + 1) * perColumn;
-      size_t end = static_cast<size_t>(
-          std::lower_bound(points.begin() + static_cast<long>(i), points.begin() + static_cast<long>(inRangeEnd), edge,
-                           [](const StripPoint& a, double x) { return a.x < x; }) -
-          points.begin());
-      if (c == columns - 1) end = inRangeEnd;
-      if (end == i) continue;
-      double lo, hi;
-      t.extremes.of(points, i, end, lo, hi);
-      const int x = l.plot.left() + c;
-      if (previous) joinFrom(*previous, QPoint(x, l.row(points[i].y)));
-      strokes.append(QLine(x, l.row(hi), x, l.row(lo)));
-      previous = QPoint(x, l.row(points[end - 1].y));
-      i = end;
-    }
-    // The point after the range, whose line leaves the view at its right.
-    if (previous && inRangeEnd < last)
-      joinFrom(*previous, QPoint(static_cast<int>(std::ceil(l.px(points[inRangeEnd].x))), l.row(points[inRangeEnd].y)));
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(colour, 1));
-    p.drawLines(strokes);
-  }
-
-  void drawCursor(QPainter& p, const Layout& l) const {
-    if (cursor < l.lo || cursor > l.hi) return;
-    const double x = l.px(cursor);
-    QPen pen(CursorColour);
-    pen.setWidthF(2);
-    pen.setStyle(Qt::DashLine);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(pen);
-    p.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
-  }
-
-  void drawLegend(QPainter& p, const Layout& l) const {
-    if (traces.empty()) return;
-    const QFontMetrics labels(l.labelFont);
-    const int box = 10, gap = 5, between = 14;
-    std::vector<QString> texts;
-    int width = 0;
-    for (size_t t = 0; t < traces.size(); ++t) {
-      texts.push_back(traceName(t));
-      width += box + gap + labels.horizontalAdvance(texts.back()) + (t ? between : 0);
-    }
-    int x = l.frame.center().x() - width / 2;
-    const int middle = l.legendTop + (l.frame.bottom() - l.legendTop) / 2;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setFont(l.labelFont);
-    for (size_t t = 0; t < traces.size(); ++t) {
-      p.setPen(QPen(CursorColour, 1));
-      p.setBrush(TraceColours[t % std::size(TraceColours)]);
-      p.drawRect(QRect(x, middle - box / 2, box - 1, box - 1));
-      p.setBrush(Qt::NoBrush);
-      x += box + gap;
-      const int w = labels.horizontalAdvance(texts[t]);
-      p.setPen(LabelColour);
-      p.drawText(QRect(x, middle - labels.height() / 2, w + 2, labels.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 texts[t]);
-      x += w + between;
-    }
-  }
-
-  QString traceName(size_t t) const {
-    return static_cast<qsizetype>(t) < names.size() ? names[static_cast<qsizetype>(t)]
-                                                    : QStringLiteral("Trace %1").arg(t + 1);
-  }
-
-  // ---- The user's cursor --------------------------------------------------------
-
-  // The x under a point of the widget, within the visible range.
-  double xAt(const QPointF& point, const Layout& l) const {
-    return std::clamp(l.lo + (point.x() - l.plot.left()) / l.plot.width() * (l.hi - l.lo), l.lo, l.hi);
-  }
-
-  bool nearCursor(const QPointF& point, const Layout& l) const {
-    return cursor >= l.lo && cursor <= l.hi && std::abs(point.x() - l.px(cursor)) <= CursorGrip &&
-           point.y() >= l.plot.top() && point.y() <= l.plot.bottom();
+  bool nearCursor(const QPointF& point) const {
+    if (!cursorLine->isVisible()) return false;
+    const QRectF area = plotInPlace();
+    const double at = cursorLine->line().x1() + chartOrigin().x();
+    return std::abs(point.x() - at) <= CursorGrip && point.y() >= area.top() && point.y() <= area.bottom();
   }
 
   // A press in the plot area puts the cursor under the mouse, moves carry it
   // along, and the release ends the move.
   bool mouse(QEvent::Type type, QMouseEvent* event) {
-    prepare();
-    const Layout l = layout();
+    if (pending) draw();
     const QPointF point = event->position();
     if (type == QEvent::MouseButtonPress) {
-      const QRectF area = QRectF(l.plot).adjusted(-CursorGrip, 0, CursorGrip, 0);
-      if (event->button() != Qt::LeftButton || !area.contains(point)) return false;
+      const QRectF area = plotInPlace().adjusted(-CursorGrip, 0, CursorGrip, 0);
+      if (event->button() != Qt::LeftButton || chart->plotArea().isEmpty() || !area.contains(point)) return false;
       dragging = true;
       dragFrom = cursor;
     } else if (!dragging) {
       if (type == QEvent::MouseMove) {
-        if (nearCursor(point, l))
+        if (nearCursor(point))
           place->setCursor(Qt::SizeHorCursor);
         else
           place->unsetCursor();
@@ -445,27 +317,50 @@ struct Strip::Impl {
     } else if (type == QEvent::MouseButtonRelease && event->button() != Qt::LeftButton) {
       return true;
     }
-    cursor = xAt(point, l);
-    place->update();
+    cursor = xAt(point);
+    placeCursor();
     if (type == QEvent::MouseButtonRelease) {
       dragging = false;
       if (cursor != dragFrom && cursorMoved) guarded(cursorMoved);
     }
     return true;
   }
+
+  QString traceName(size_t t) const {
+    return static_cast<qsizetype>(t) < names.size() ? names[static_cast<qsizetype>(t)]
+                                                    : QStringLiteral("Trace %1").arg(t + 1);
+  }
 };
 
 namespace {
 
-// Paints the chart on its placeholder and takes the mouse there.
-class StripCanvas : public QObject {
+// The traces that are not the chart's series, over the plot area.
+class TraceLayer : public QGraphicsItem {
  public:
-  StripCanvas(Strip::Impl& d, QObject* parent) : QObject(parent), d_(d) {}
+  TraceLayer(Strip::Impl& d, QGraphicsItem* parent) : QGraphicsItem(parent), d_(d) {
+    setZValue(TracesZ);
+    setAcceptedMouseButtons(Qt::NoButton);
+  }
+  QRectF boundingRect() const override { return area_; }
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { d_.paintTraces(*painter); }
+  // The plot area moved or took another size.
+  void setArea(const QRectF& area) {
+    if (area == area_) return;
+    prepareGeometryChange();
+    area_ = area;
+  }
+
+ private:
+  Strip::Impl& d_;
+  QRectF area_;
+};
+
+// Takes the mouse on the placeholder: the chart's view lets it through.
+class CursorDrag : public QObject {
+ public:
+  CursorDrag(Strip::Impl& d, QObject* parent) : QObject(parent), d_(d) {}
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Paint:
-        d_.paint();
-        return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseMove:
       case QEvent::MouseButtonRelease:
@@ -479,7 +374,182 @@ class StripCanvas : public QObject {
   Strip::Impl& d_;
 };
 
+// The axis lays out its ticks at each setting: never let a wide range meet
+// a small interval on the way, or it makes a tick per position. An
+// unchanged setting lays out nothing.
+void setAxis(QValueAxis* axis, double lo, double hi) {
+  const double step = niceStep(hi - lo, 10);
+  if (step >= axis->tickInterval()) {
+    if (step != axis->tickInterval()) axis->setTickInterval(step);
+    axis->setRange(lo, hi);
+  } else {
+    axis->setRange(lo, hi);
+    axis->setTickInterval(step);
+  }
+}
+
 }  // namespace
+
+void Strip::Impl::buildSeries() {
+  for (QLineSeries* s : series) {
+    chart->removeSeries(s);
+    delete s;
+  }
+  series.clear();
+  held.assign(traces.size(), std::nullopt);
+  layered.assign(traces.size(), false);
+  for (size_t t = 0; t < traces.size(); ++t) {
+    auto* s = new QLineSeries;
+    s->setName(traceName(t));
+    QPen pen(traceColour(t));
+    pen.setWidthF(2);
+    s->setPen(pen);
+    s->setMarkerSize(MarkerSize);
+    chart->addSeries(s);
+    s->attachAxis(axisX);
+    s->attachAxis(axisY);
+    series.push_back(s);
+  }
+}
+
+// Sets the chart to what the window set: the axes' ranges, and each trace
+// as its series or on the layer.
+void Strip::Impl::draw() {
+  pending = false;
+  if (!view) return;
+  prepare();
+  setAxis(axisX, start, rangeEnd());
+  setAxis(axisY, low, high);
+  const double columns = std::max(1.0, chart->plotArea().width());
+  for (size_t t = 0; t < series.size(); ++t) {
+    const Trace& trace = traces[t];
+    Span span = visibleSpan(trace, start, rangeEnd());
+    layered[t] = static_cast<double>(span.count()) * RoomPerMark > columns;
+    if (layered[t]) span = Span{};
+    if (held[t] != span) {
+      QList<QPointF> points;
+      points.reserve(static_cast<qsizetype>(span.count()));
+      for (size_t i = span.first; i < span.last; ++i) points.append({trace.points[i].x, trace.points[i].y});
+      series[t]->replace(points);
+      held[t] = span;
+    }
+    series[t]->setPointsVisible(mode == 2);
+  }
+  layer->setArea(chart->plotArea());
+  layer->update();
+  placeCursor();
+}
+
+void Strip::Impl::placeCursor() {
+  if (!view) return;
+  const Frame f = frame();
+  if (cursor < f.lo || cursor > f.hi || f.plot.isEmpty()) {
+    cursorLine->hide();
+    return;
+  }
+  const double x = f.px(cursor);
+  cursorLine->setLine(x, f.plot.top(), x, f.plot.bottom());
+  cursorLine->show();
+}
+
+// A trace of more points than its pixel columns can show apart draws, on
+// each column of the screen, one stroke from the lowest to the highest of
+// the points that fall on it, and joins each column's last point to the
+// next one's first: every column that holds readings is covered from its
+// lowest to its highest value. Fewer points draw as their line.
+void Strip::Impl::paintTraces(QPainter& p) {
+  prepare();  // points added since the last setting, when a frame comes first
+  const Frame f = frame();
+  if (f.plot.isEmpty()) return;
+  // The screen's pixel columns and rows in the chart's coordinates: column
+  // n covers n - ox to n + 1 - ox.
+  const QTransform device = p.deviceTransform();
+  const bool plain = device.type() <= QTransform::TxTranslate;
+  const double ox = plain ? device.dx() - std::floor(device.dx()) : 0;
+  const double oy = plain ? device.dy() - std::floor(device.dy()) : 0;
+  const auto columnOf = [&](double x) { return static_cast<int>(std::floor(x + ox)); };
+  const auto rowOf = [&](double y) { return static_cast<int>(std::floor(f.py(y) + oy)); };
+  const int left = columnOf(f.plot.left()), right = static_cast<int>(std::ceil(f.plot.right() + ox)) - 1;
+  const int columns = right - left + 1;
+  // The pixel rows of the plot area, and one below, where its bottom line is.
+  const int columnRowTop = static_cast<int>(std::floor(f.plot.top() + oy));
+  const int columnRowBottom = static_cast<int>(std::ceil(f.plot.bottom() + oy));
+
+  p.save();
+  p.setClipRect(f.plot.adjusted(0, 0, 1, 1));
+  for (size_t t = 0; t < traces.size(); ++t) {
+    if (t >= layered.size() || !layered[t]) continue;
+    const std::vector<StripPoint>& points = traces[t].points;
+    const Span span = visibleSpan(traces[t], f.lo, f.hi);
+    if (span.count() == 0) continue;
+    if (!traces[t].ordered || span.count() <= static_cast<size_t>(columns) * 2) {
+      // Segment by segment: a stroked polyline becomes one outline the size
+      // of the whole plot, many times slower to fill when smoothed.
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(QPen(traceColour(t), 2));
+      for (size_t i = span.first + 1; i < span.last; ++i)
+        p.drawLine(QPointF(f.px(points[i - 1].x), f.py(points[i - 1].y)), QPointF(f.px(points[i].x), f.py(points[i].y)));
+      continue;
+    }
+
+    // Whole pixels: shifted by the fraction the painter adds, column n here
+    // is a column of the screen. A column's stroke is a rectangle one pixel
+    // wide.
+    QVector<QRect> strokes;
+    QVector<QLine> joins;
+    strokes.reserve(columns);
+    // The line from the last point of one column to the first of the next:
+    // none where the columns are neighbours and each point lies within the
+    // other one's stroke, which then cover the line's pixels already.
+    struct Column {
+      QPoint last;
+      int top = 0, bottom = -1;  // its stroke's rows; none for a point outside the view
+    };
+    std::optional<Column> previous;
+    const auto join = [&](const Column& from, QPoint to, int top, int bottom) {
+      const bool covered = to.x() - from.last.x() <= 1 && to.y() >= from.top && to.y() <= from.bottom &&
+                           from.last.y() >= top && from.last.y() <= bottom;
+      if (!covered && from.last != to) joins.append(QLine(from.last, to));
+    };
+    // The point before the range, whose line enters the view at its left.
+    size_t i = span.first;
+    if (points[i].x < f.lo) {
+      previous = Column{QPoint(columnOf(f.px(points[i].x)), rowOf(points[i].y))};
+      ++i;
+    }
+    const size_t inRangeEnd = span.last < points.size() || points[span.last - 1].x > f.hi ? span.last - 1 : span.last;
+    for (int c = left; c <= right && i < inRangeEnd; ++c) {
+      // The points whose x falls left of the next column.
+      const double edge = f.lo + (c + 1 - ox - f.plot.left()) / f.plot.width() * (f.hi - f.lo);
+      const size_t end = c == right ? inRangeEnd : firstAtOrAfter(points, i, inRangeEnd, edge);
+      if (end == i) continue;
+      double lo, hi;
+      traces[t].extremes.of(points, i, end, lo, hi);
+      const int top = rowOf(hi), bottom = rowOf(lo);
+      if (previous) join(*previous, QPoint(c, rowOf(points[i].y)), top, bottom);
+      strokes.append(QRect(QPoint(c, top), QPoint(c, bottom)));
+      previous = Column{QPoint(c, rowOf(points[end - 1].y)), top, bottom};
+      i = end;
+    }
+    // The point after the range, whose line leaves the view at its right.
+    if (previous && inRangeEnd < span.last) {
+      const QPoint after(static_cast<int>(std::ceil(f.px(points[inRangeEnd].x) + ox)), rowOf(points[inRangeEnd].y));
+      join(*previous, after, 0, -1);
+    }
+    p.save();
+    p.translate(-ox, -oy);
+    // A clip of whole pixels keeps the painter on its fast fills.
+    p.setClipRect(QRect(QPoint(left, columnRowTop), QPoint(right, columnRowBottom)));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(traceColour(t));
+    fillColumns(p, strokes);
+    p.setPen(QPen(traceColour(t), 1));
+    p.drawLines(joins);
+    p.restore();
+  }
+  p.restore();
+}
 
 Strip::Strip(Form* owner, std::string name, int index)
     : Control(owner, std::move(name), index), d_(std::make_unique<Impl>()) {}
@@ -496,13 +566,60 @@ void Strip::attach() {
   d.names = place->property("traceNames").toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
   if (place->property("seriesMode").isValid()) d.mode = place->property("seriesMode").toInt();
 
-  // Every frame paints the whole chart, so nothing of an earlier one stays.
-  place->setAttribute(Qt::WA_OpaquePaintEvent);
-  place->setMouseTracking(true);
-  place->setMinimumSize(place->minimumSize().expandedTo(QSize(200, 150)));
-  place->installEventFilter(new StripCanvas(d, context()));
+  auto* chart = new QChart;
+  chart->setTheme(QChart::ChartThemeLight);
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  auto* view = new QChartView(chart, place);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setRubberBand(QChartView::NoRubberBand);
+  // Every frame draws the whole chart, so nothing of an earlier one stays.
+  view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+  // The chart is a picture for the mouse and no stop for the keyboard: the
+  // placeholder takes the mouse, for the cursor.
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  view->setMinimumSize(200, 150);
+  if (!place->layout()) {
+    auto* box = new QVBoxLayout(place);
+    box->setContentsMargins(0, 0, 0, 0);
+  }
+  place->layout()->addWidget(view);
+
+  d.axisX = new QValueAxis;
+  d.axisY = new QValueAxis;
+  for (auto [axis, caption, side] :
+       {std::tuple{d.axisX, d.xCaption, Qt::AlignBottom}, std::tuple{d.axisY, d.yCaption, Qt::AlignLeft}}) {
+    axis->setTitleText(caption);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setTickInterval(1);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    chart->addAxis(axis, side);
+  }
+  d.layer = new TraceLayer(d, chart);
+  d.cursorLine = new QGraphicsLineItem(chart);
+  QPen pen(CursorColour);
+  pen.setWidthF(2);
+  pen.setStyle(Qt::DashLine);
+  d.cursorLine->setPen(pen);
+  d.cursorLine->setZValue(CursorZ);
+
+  d.view = view;
   d.place = place;
-  place->update();
+  d.chart = chart;
+  d.series.clear();
+  d.buildSeries();
+  QObject::connect(chart, &QChart::plotAreaChanged, context(), [&d](const QRectF& area) {
+    d.layer->setArea(area);
+    d.placeCursor();
+    // Another width may take a trace to the layer or back to its series.
+    d.schedule();
+  });
+  place->setMouseTracking(true);
+  place->installEventFilter(new CursorDrag(d, context()));
+  d.schedule();
 }
 
 int Strip::TraceCount() const {
@@ -515,6 +632,7 @@ void Strip::setTraceCount(int count) {
   if (count < 0 || count > MaxTraces) com::raise(InvalidPropertyValue, "Invalid property value");
   d_->traces.resize(static_cast<size_t>(count));
   d_->dataChanged = true;
+  if (d_->view) d_->buildSeries();
   d_->schedule();
 }
 
@@ -600,9 +718,12 @@ void Strip::onCursorMoved(std::function<void()> handler) { d_->cursorMoved = std
 
 StripPoint Strip::pixelAt(double x, double y) const {
   widget();
-  d_->prepare();
-  const Impl::Layout l = d_->layout();
-  return {l.px(x), l.py(y)};
+  Impl& d = *d_;
+  if (d.pending) d.draw();
+  if (QGraphicsLayout* layout = d.chart->layout()) layout->activate();
+  const Impl::Frame f = d.frame();
+  const QPointF origin = d.chartOrigin();
+  return {origin.x() + f.px(x), origin.y() + f.py(y)};
 }
 
 std::string Strip::XCaption() const {
