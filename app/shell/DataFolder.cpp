@@ -38,6 +38,7 @@ void openDatabase() {
     stopForDatabase(database, e.description());
   }
   database::startBackup(database, backup, [] { forms::post(reportBackup); });
+  forms::afterFirstFrame(database::letBackupCopy);
 }
 
 int runProgram(int argc, char** argv) {

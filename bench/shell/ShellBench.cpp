@@ -145,7 +145,7 @@ void BM_ZoneSwitch(benchmark::State& state) {
 
 // The backup copy of every start, alone and on the calling thread: written,
 // read back by its check and made durable (the start makes it on a thread
-// of its own, beside the first frame).
+// of its own, once the first frame is painted).
 void BM_Backup(benchmark::State& state) {
   const std::string folder = folderFor(state);
   for (auto _ : state) database::backup(folder + "/blood.mdb", folder + "/bench-backup.mdb");

@@ -340,8 +340,13 @@ struct Run {
   std::condition_variable ended;
   std::thread thread;
   bool running = false;
+  bool go = false;  // the copy may start copying pages
   std::optional<BackupOutcome> outcome;
 };
+
+// How long a copy waits for the word to begin before it begins anyway: a
+// write of the window thread that waits for the copy cannot give the word.
+constexpr auto LongestHoldBack = std::chrono::milliseconds(500);
 
 Run& run() {
   static Run& r = *new Run;
@@ -407,6 +412,7 @@ void startBackup(const std::string& from, const std::string& to, std::function<v
     std::lock_guard<std::mutex> lock(r.mutex);
     r.outcome.reset();
     r.running = true;
+    r.go = false;
   }
 
   // The read transaction that keeps the database as it stands now.
@@ -418,6 +424,10 @@ void startBackup(const std::string& from, const std::string& to, std::function<v
   }
   ado::holdWrites(from);
   r.thread = std::thread([&r, source, from, to, began, ended = std::move(ended)]() mutable {
+    {
+      std::unique_lock<std::mutex> lock(r.mutex);
+      r.ended.wait_for(lock, LongestHoldBack, [&] { return r.go; });
+    }
     auto endRead = [&] {
       source->exec("COMMIT");
       source.reset();
@@ -437,7 +447,17 @@ std::optional<BackupOutcome> takeBackupOutcome(bool wait) {
   return outcome;
 }
 
+void letBackupCopy() {
+  Run& r = run();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.go = true;
+  }
+  r.ended.notify_all();
+}
+
 void waitForBackup() {
+  letBackupCopy();
   Run& r = run();
   {
     std::unique_lock<std::mutex> lock(r.mutex);

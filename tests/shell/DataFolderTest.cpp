@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QEvent>
 #include <QTableView>
 #include <atomic>
 #include <chrono>
@@ -486,6 +488,37 @@ TEST_F(DataFolderTest, TheFirstFrameDoesNotWaitForTheCopyButASaveDoes) {
   EXPECT_EQ(db().count("SELECT COUNT(DISTINCT `Number`) FROM bloodpresure WHERE Remark = '1'"), 44);
   EXPECT_EQ(db().count("SELECT COUNT(*) FROM savedata"), 0);
   EXPECT_EQ(readingsIn(folder.backup()), 40) << "the backup is the database as it stood at start";
+}
+
+// The copy leaves the machine to the first frame: it begins once a window
+// has been painted, and copies the database as it stood at the start.
+TEST_F(DataFolderTest, TheCopyBeginsOnceTheFirstFrameIsPainted) {
+  readings(40);
+  struct PaintSeen : QObject {
+    std::atomic<bool> painted{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted = true;
+      return false;
+    }
+  } watch;
+  forms::processEvents();  // what earlier tests left waiting runs first
+  qApp->installEventFilter(&watch);
+  std::atomic<int> paintedWhenCopyBegan{-1};
+  database::testing::setCopyHook(
+      [&](CopyStage stage, int) {
+        if (stage == CopyStage::Copying && paintedWhenCopyBegan < 0) paintedWhenCopyBegan = watch.painted ? 1 : 0;
+      },
+      1);
+
+  start();
+  EXPECT_EQ(paintedWhenCopyBegan, -1) << "nothing copied before the window is on screen";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!database::takeBackupOutcome(false) && std::chrono::steady_clock::now() < until) forms::processEvents();
+  qApp->removeEventFilter(&watch);
+
+  EXPECT_EQ(paintedWhenCopyBegan, 1);
+  EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_EQ(readingsIn(folder.backup()), 40);
 }
 
 TEST_F(DataFolderTest, ASecondProgramOnTheFolderStopsWithoutTouchingAFile) {

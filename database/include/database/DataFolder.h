@@ -62,6 +62,11 @@ struct BackupOutcome {
 // copied; until then every write of this process to the database waits
 // (ado::holdWrites), so the copy never holds a write of this run.
 //
+// The copy itself begins at letBackupCopy (the start gives the word once
+// its first frame is on screen, so the two do not share the machine), or
+// half a second after this returns, whichever comes first; what it copies
+// is fixed here all the same.
+//
 // ended runs on the copying thread once the outcome is ready.
 void startBackup(const std::string& from, const std::string& to, std::function<void()> ended = {});
 
@@ -69,7 +74,11 @@ void startBackup(const std::string& from, const std::string& to, std::function<v
 // copy runs (unless wait), or when there was none or it was taken already.
 std::optional<BackupOutcome> takeBackupOutcome(bool wait);
 
-// Waits until a running backup has ended (the program's end).
+// Lets the copy of a started backup begin now.
+void letBackupCopy();
+
+// Waits until a running backup has ended (the program's end); a copy not
+// yet begun begins at once.
 void waitForBackup();
 
 // The same copy, checked and renamed into place, made on the calling

@@ -350,6 +350,37 @@ void processEvents() {
 
 namespace {
 
+// Watches every event of the application until the first paint, then
+// posts its handler, which runs once that paint is done, and goes.
+class FirstPaintWatch : public QObject {
+ public:
+  explicit FirstPaintWatch(std::function<void()> handler)
+      : QObject(QCoreApplication::instance()), handler_(std::move(handler)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() && !done_) {
+      done_ = true;
+      post(std::move(handler_));
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> handler_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void afterFirstFrame(std::function<void()> handler) {
+  if (!QCoreApplication::instance()) return post(std::move(handler));
+  new FirstPaintWatch(std::move(handler));
+}
+
+namespace {
+
 // Saves the first window once it is on screen and painted, then ends.
 void scheduleScreenshot(const QString& file) {
   auto* timer = new QTimer(QCoreApplication::instance());

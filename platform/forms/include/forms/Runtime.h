@@ -126,6 +126,11 @@ void setQtLanguage(const std::string& locale);
 // Runs pending window events (deferred destruction included).
 void processEvents();
 
+// Runs handler from the event loop, as post does, once a window of the
+// program has been painted for the first time after this call: work that
+// can wait gives the first frame the machine to itself.
+void afterFirstFrame(std::function<void()> handler);
+
 // The program's main: creates the application, runs start (which loads
 // and shows the first window) and then the event loop until End. With the
 // environment variable TENSIWIN_SCREENSHOT naming a PNG file, the first
