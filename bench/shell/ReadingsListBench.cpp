@@ -7,7 +7,6 @@
 // its last row, and the rows a screen shows at the end read alone by the
 // query turned around.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "bench/ZoneFolders.h"
 #include "forms/Forms.h"
@@ -64,22 +64,13 @@ void BM_CtrlEndInReadingsList(benchmark::State& state) {
 // row with every column of the rows a screen shows at the end read.
 void BM_ReadingsListToItsEndPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((bench::zoneFolder(readings) + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const bench::ReadOnlyDatabase db(bench::zoneFolder(readings) + "/blood.mdb");
   long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-                       "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
-                       -1, &st, nullptr);
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      if (++rows > readings - 40)
-        for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+  for (auto _ : state)
+    rows = db.readRows(
+        "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+        "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
+        6, readings - 40);
   if (rows != readings) std::abort();
   state.SetLabel(label(state));
 }
@@ -87,23 +78,13 @@ void BM_ReadingsListToItsEndPlain(benchmark::State& state) {
 // The rows a screen shows at the end of the list, read alone.
 void BM_ReadingsListLastRowsPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((bench::zoneFolder(readings) + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const bench::ReadOnlyDatabase db(bench::zoneFolder(readings) + "/blood.mdb");
   long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-                       "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
-                       -1, &st, nullptr);
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++rows;
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+  for (auto _ : state)
+    rows = db.readRows(
+        "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+        "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
+        6);
   if (rows != 40) std::abort();
   state.SetLabel(label(state));
 }
