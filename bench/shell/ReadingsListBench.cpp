@@ -60,33 +60,32 @@ void BM_CtrlEndInReadingsList(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
+// Times sql on the zone's file, the six columns read of the rows after the
+// first readAfter; a run that steps other than `expected` rows is no floor.
+void timePlain(benchmark::State& state, const char* sql, long readAfter, long expected) {
+  const bench::ReadOnlyDatabase db(bench::zoneFolder(state.range(0)) + "/blood.mdb");
+  long rows = 0;
+  for (auto _ : state) rows = db.readRows(sql, 6, readAfter);
+  if (rows != expected) std::abort();
+  state.SetLabel(label(state));
+}
+
 // The floor: the list's query in SQLite's own dialect, stepped to its last
 // row with every column of the rows a screen shows at the end read.
 void BM_ReadingsListToItsEndPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  const bench::ReadOnlyDatabase db(bench::zoneFolder(readings) + "/blood.mdb");
-  long rows = 0;
-  for (auto _ : state)
-    rows = db.readRows(
-        "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-        "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
-        6, readings - 40);
-  if (rows != readings) std::abort();
-  state.SetLabel(label(state));
+  timePlain(state,
+            "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+            "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
+            readings - 40, readings);
 }
 
 // The rows a screen shows at the end of the list, read alone.
 void BM_ReadingsListLastRowsPlain(benchmark::State& state) {
-  const long readings = state.range(0);
-  const bench::ReadOnlyDatabase db(bench::zoneFolder(readings) + "/blood.mdb");
-  long rows = 0;
-  for (auto _ : state)
-    rows = db.readRows(
-        "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-        "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
-        6);
-  if (rows != 40) std::abort();
-  state.SetLabel(label(state));
+  timePlain(state,
+            "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+            "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
+            0, 40);
 }
 
 BENCHMARK(BM_CtrlEndInReadingsList)
