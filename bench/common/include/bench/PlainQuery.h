@@ -13,21 +13,21 @@ namespace bench {
 // opening stays out of the timed loop, as the program opens its file once.
 class ReadOnlyDatabase {
  public:
-  explicit ReadOnlyDatabase(const std::string &file);
+  explicit ReadOnlyDatabase(const std::string& file);
   ~ReadOnlyDatabase();
-  ReadOnlyDatabase(const ReadOnlyDatabase &) = delete;
-  ReadOnlyDatabase &operator=(const ReadOnlyDatabase &) = delete;
+  ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+  ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
 
-  sqlite3 *handle() const { return db_; }
+  sqlite3* handle() const { return db_; }
 
   // Prepares sql, steps it to its last row and finalizes it; the first
   // `columns` columns are read as text from every row after the first
   // `readAfter` (all rows by default), as a grid would fetch them. Returns
   // the rows stepped.
-  long readRows(const char *sql, int columns, long readAfter = 0) const;
+  long readRows(const char* sql, int columns, long readAfter = 0) const;
 
  private:
-  sqlite3 *db_ = nullptr;
+  sqlite3* db_ = nullptr;
 };
 
 }  // namespace bench
