@@ -7,7 +7,6 @@
 // its last row, and the rows a screen shows at the end read alone by the
 // query turned around.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "bench/ZoneFolders.h"
 #include "forms/Forms.h"
@@ -60,52 +60,32 @@ void BM_CtrlEndInReadingsList(benchmark::State& state) {
   state.SetLabel(label(state));
 }
 
+// Times sql on the zone's file, the six columns read of the rows after the
+// first readAfter; a run that steps other than `expected` rows is no floor.
+void timePlain(benchmark::State& state, const char* sql, long readAfter, long expected) {
+  const bench::ReadOnlyDatabase db(bench::zoneFolder(state.range(0)) + "/blood.mdb");
+  long rows = 0;
+  for (auto _ : state) rows = db.readRows(sql, 6, readAfter);
+  if (rows != expected) std::abort();
+  state.SetLabel(label(state));
+}
+
 // The floor: the list's query in SQLite's own dialect, stepped to its last
 // row with every column of the rows a screen shows at the end read.
 void BM_ReadingsListToItsEndPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((bench::zoneFolder(readings) + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-                       "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
-                       -1, &st, nullptr);
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      if (++rows > readings - 40)
-        for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  if (rows != readings) std::abort();
-  state.SetLabel(label(state));
+  timePlain(state,
+            "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+            "ORDER BY `Number`desc, `Date`desc, `Time`desc ",
+            readings - 40, readings);
 }
 
 // The rows a screen shows at the end of the list, read alone.
 void BM_ReadingsListLastRowsPlain(benchmark::State& state) {
-  const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((bench::zoneFolder(readings) + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
-                       "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
-                       -1, &st, nullptr);
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++rows;
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  if (rows != 40) std::abort();
-  state.SetLabel(label(state));
+  timePlain(state,
+            "SELECT `Number`, `Date`, `Time`,Systolic,Diastolic,Pulse From bloodpresure Where Remark = '1' "
+            "ORDER BY `Number`, `Date`, `Time` LIMIT 40",
+            0, 40);
 }
 
 BENCHMARK(BM_CtrlEndInReadingsList)

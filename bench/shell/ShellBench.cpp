@@ -5,7 +5,6 @@
 // without any data; and a zone's whole readings list read
 // through its grid, next to the same rows read straight from the engine.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "bench/ZoneFolders.h"
 #include "database/DataFolder.h"
@@ -175,22 +175,14 @@ void BM_ReadingsThroughGridModel(benchmark::State& state) {
 
 // The same rows and columns with the engine alone: the floor for the above.
 void BM_ReadingsPlainQuery(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((folders().full.path() + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const bench::ReadOnlyDatabase db(folders().full.path() + "/blood.mdb");
   long cells = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure "
-                       "WHERE Remark = '1' ORDER BY `Number` DESC, `Date` DESC, `Time` DESC",
-                       -1, &st, nullptr);
-    cells = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < 6; ++c, ++cells) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-  }
+  for (auto _ : state)
+    cells = 6 * db.readRows(
+                    "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure "
+                    "WHERE Remark = '1' ORDER BY `Number` DESC, `Date` DESC, `Time` DESC",
+                    6);
   state.counters["cells"] = static_cast<double>(cells);
-  sqlite3_close(db);
 }
 
 // Renaming the user of a zone of 100,000 readings that all carry the old

@@ -30,6 +30,7 @@
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
+#include "support/PaintCounter.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
 #include "texts/SqlTexts.h"
@@ -54,22 +55,7 @@ std::string label(long readings) {
   return digits + " readings";
 }
 
-// Counts the paints of a widget and of every widget inside it.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* watched) : watched_(watched) { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  int paints = 0;
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint && object->isWidgetType() &&
-        (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object))))
-      ++paints;
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-};
+using support::PaintCounter;
 
 // Runs events until the watched widget has painted once more.
 void untilPainted(PaintCounter& counter) {

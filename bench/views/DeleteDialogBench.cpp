@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "bench/ZoneFolders.h"
 #include "forms/Forms.h"
@@ -76,23 +77,13 @@ void BM_OpenDeleteDialog(benchmark::State& state) {
 // The dialog's query in SQLite's own dialect, every column of every row read.
 void BM_DeleteDialogQueryPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(database(readings).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const bench::ReadOnlyDatabase db(database(readings));
   long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure "
-                       "WHERE ( Remark = '1' ) ORDER BY `Number` , `Date`, `Time`",
-                       -1, &st, nullptr);
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-      ++rows;
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+  for (auto _ : state)
+    rows = db.readRows(
+        "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure "
+        "WHERE ( Remark = '1' ) ORDER BY `Number` , `Date`, `Time`",
+        7);
   if (rows != readings) std::abort();
   state.SetLabel(label(state));
 }
@@ -101,23 +92,18 @@ void BM_DeleteDialogQueryPlain(benchmark::State& state) {
 // (its lists' length) and the rows of a first read.
 void BM_DeleteDialogCountPlain(benchmark::State& state) {
   const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(database(readings).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const bench::ReadOnlyDatabase db(database(readings));
   long counted = 0;
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM bloodpresure WHERE Remark = '1'", -1, &st, nullptr);
+    sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM bloodpresure WHERE Remark = '1'", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW) counted = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    sqlite3_prepare_v2(db,
-                       "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure "
-                       "WHERE ( Remark = '1' ) ORDER BY `Number` , `Date`, `Time` LIMIT 256",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
+    db.readRows(
+        "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark FROM Bloodpresure "
+        "WHERE ( Remark = '1' ) ORDER BY `Number` , `Date`, `Time` LIMIT 256",
+        7);
   }
-  sqlite3_close(db);
   if (counted != readings) std::abort();
   state.SetLabel(label(state));
 }

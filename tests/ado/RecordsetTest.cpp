@@ -442,17 +442,22 @@ class BatchWriteTest : public RecordsetTest {
     bind(check, "SELECT `Number` FROM bloodpresure WHERE Remark = '" + zone + "' ORDER BY rowid");
     return column(check.Recordset(), 0);
   }
+
+  // A fresh file, and a binds to zone 1 read from source.
+  void startOver(ado::Adodc& a, const char* source) {
+    conn.reset();
+    TearDown();
+    SetUp();
+    bind(a, std::string("SELECT `Number`, `Date` FROM ") + source + " WHERE Remark = '1' ORDER BY `Number`");
+  }
 };
 
 TEST_F(BatchWriteTest, DeleteRowsAndUpdateRowsWriteARunOfRows) {
   // Through the table and through the updatable view alike.
   for (const char* source : {"bloodpresure", "bloodpresure1"}) {
     SCOPED_TRACE(source);
-    conn.reset();
-    TearDown();
-    SetUp();
     ado::Adodc a;
-    bind(a, std::string("SELECT `Number`, `Date` FROM ") + source + " WHERE Remark = '1' ORDER BY `Number`");
+    startOver(a, source);
     auto& rs = a.Recordset();
     rs.DeleteRows(2, 3);
     EXPECT_EQ(rs.RecordCount(), 3);
@@ -499,11 +504,8 @@ TEST_F(BatchWriteTest, ARefusedRowLeavesTheWholeRunUnwritten) {
 TEST_F(BatchWriteTest, AWriteThatNoLongerFindsItsRowsRaisesAndWritesNothing) {
   for (const char* source : {"bloodpresure", "bloodpresure1"}) {
     SCOPED_TRACE(source);
-    conn.reset();
-    TearDown();
-    SetUp();
     ado::Adodc a;
-    bind(a, std::string("SELECT `Number`, `Date` FROM ") + source + " WHERE Remark = '1' ORDER BY `Number`");
+    startOver(a, source);
     auto& rs = a.Recordset();
     ASSERT_EQ(rs.RecordCount(), 5);
     elsewhere("DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 4");

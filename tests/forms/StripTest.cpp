@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -14,6 +13,7 @@
 
 #include "forms/Forms.h"
 #include "support/MsgBoxRecorder.h"
+#include "support/PaintCounter.h"
 #include "support/ProgramState.h"
 
 namespace {
@@ -25,23 +25,7 @@ class ChartWindow : public forms::Form {
   forms::FlatScrollBar FlatScrollBar1{this, "FlatScrollBar1"};
 };
 
-// Counts the paints of a widget and of the widgets inside it, which may be
-// the ones that draw it.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* watched) : watched_(watched) { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  int paints = 0;
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint && object->isWidgetType() &&
-        (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object))))
-      ++paints;
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-};
+using support::PaintCounter;
 
 bool isTraceColour(const QColor& c, int trace) {
   switch (trace) {

@@ -137,15 +137,20 @@ const support::ChildRole startIn("start-in", [](const std::string& place) {
   return 0;
 });
 
-// A start killed while it copies ("copying") or once the copy was checked
-// and before it replaces the backup ("checked").
-const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& stage) {
+// Kills the process while the backup copies ("copying") or once the copy
+// was checked and before it replaces the backup ("checked").
+void killInCopy(const std::string& stage, int pagesPerStep) {
   const CopyStage at = stage == "checked" ? CopyStage::Checked : CopyStage::Copying;
   database::testing::setCopyHook(
       [at](CopyStage s, int) {
         if (s == at) ::kill(::getpid(), SIGKILL);
       },
-      2);
+      pagesPerStep);
+}
+
+// A start killed while it copies or once the copy was checked.
+const support::ChildRole killedInCopy("killed-in-copy", [](const std::string& stage) {
+  killInCopy(stage, 2);
   ChildRun run;
   run.start();
   return 3;  // the hook should have ended the process
@@ -196,12 +201,7 @@ const support::ChildRole killedCreating("killed-creating", [](const std::string&
       if (s == at) ::kill(::getpid(), SIGKILL);
     });
   } else {
-    const CopyStage at = step == "checked" ? CopyStage::Checked : CopyStage::Copying;
-    database::testing::setCopyHook(
-        [at](CopyStage s, int) {
-          if (s == at) ::kill(::getpid(), SIGKILL);
-        },
-        1);
+    killInCopy(step, 1);
   }
   ChildRun run;
   run.start();
