@@ -137,6 +137,16 @@ const support::ChildRole startIn("start-in", [](const std::string& place) {
   return 0;
 });
 
+// A program started on folder runs without a message or an end and lists
+// rows readings (its zone 1).
+void expectAStartThatShowsItsReadings(const std::string& folder, const std::string& rows) {
+  const support::ChildResult next = support::runChild("start", folder);
+  ASSERT_TRUE(next.exited(0)) << next.report("failure");
+  EXPECT_EQ(next.report("ends"), "0");
+  EXPECT_EQ(next.reports.count("box"), 0u) << next.report("box");
+  EXPECT_EQ(next.report("rows"), rows);
+}
+
 // Kills the process while the backup copies ("copying") or once the copy
 // was checked and before it replaces the backup ("checked").
 void killInCopy(const std::string& stage, int pagesPerStep) {
@@ -538,11 +548,7 @@ TEST_F(DataFolderTest, ASecondProgramOnTheFolderStopsWithoutTouchingAFile) {
 
   // Once this program has gone, the folder is free again.
   freshProcess();
-  const support::ChildResult next = support::runChild("start", folder.path());
-  ASSERT_TRUE(next.exited(0)) << next.report("failure");
-  EXPECT_EQ(next.report("ends"), "0");
-  EXPECT_EQ(next.reports.count("box"), 0u);
-  EXPECT_EQ(next.report("rows"), "5");
+  expectAStartThatShowsItsReadings(folder.path(), "5");
 }
 
 // The program ended while its backup is still being copied: it goes only
@@ -757,11 +763,7 @@ TEST_F(DataFolderTest, AProgramOnAnotherFolderWhoseDatabaseLinksHereIsRefused) {
 
   // Once this program has gone, the other folder's program uses the file.
   freshProcess();
-  const support::ChildResult next = support::runChild("start", other.path());
-  ASSERT_TRUE(next.exited(0)) << next.report("failure");
-  EXPECT_EQ(next.report("ends"), "0");
-  EXPECT_EQ(next.reports.count("box"), 0u);
-  EXPECT_EQ(next.report("rows"), "5");
+  expectAStartThatShowsItsReadings(other.path(), "5");
 }
 
 TEST_F(DataFolderTest, AStartRightAfterExitWaitsForTheProgramThatIsEnding) {

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/EndProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace support {
@@ -195,17 +197,7 @@ CupsServer::~CupsServer() { stop(); }
 
 void CupsServer::stop() {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    support::endProcess(pid_);
     pid_ = -1;
   }
   std::error_code ec;

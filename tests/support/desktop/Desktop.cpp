@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/EndProcess.h"
+
 namespace support {
 
 namespace fs = std::filesystem;
@@ -61,20 +63,6 @@ bool ended(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-void end(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 // Folders left behind by test processes that were killed: their names
 // carry the process id.
@@ -153,9 +141,9 @@ Desktop::Desktop(int width, int height) {
 Desktop::~Desktop() { stop(); }
 
 void Desktop::stop() {
-  end(manager_);
+  support::endProcess(manager_);
   manager_ = -1;
-  end(server_);
+  support::endProcess(server_);
   server_ = -1;
   std::error_code ec;
   if (!folder_.empty()) fs::remove_all(folder_, ec);
