@@ -9,6 +9,7 @@
 #include "download_core/Zones.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "shell/GuardedWrite.h"
 #include "strings/TextIds.h"
 #include "texts/Message.h"
 #include "texts/SqlTexts.h"
@@ -256,9 +257,8 @@ void Form5::Command1_Click() {
   forms::Screen.setMousePointer(forms::vbHourglass);
 
   bool saved = false;
-  bool inTransaction = false;
-  // Readings of the zone changed by another program since the window
-  // listed them: nothing is saved, and the user hears why.
+  // A change by another program since the window listed the readings:
+  // nothing is saved, and the user hears why.
   std::exception_ptr changedSinceListed;
   try {
     std::vector<std::string> pulses;
@@ -276,77 +276,70 @@ void Form5::Command1_Click() {
     const std::string firstName = Text1.Text();
     const std::string lastName = Text2.Text();
 
-    // These lists are queried again in the ending whatever happens; closing
-    // them now spares the transaction reading their old rows to the end.
-    Form1& main = forms::instance<Form1>();
-    main.Adodc1.Recordset().Close();
-    main.Adodc3.Recordset().Close();
+    // Queried again in the ending whatever happens; closing it now spares
+    // the transaction reading its old rows to the end.
     Adodc2.Recordset().Close();
 
     // One transaction for the removal, the inserts and the emptying of
     // savedata, though they go through Adodc4, Adodc2 and Adodc1: data
-    // controls with one connection text share one connection, so the
-    // transaction begun on one covers the writes of all three.
-    Adodc4.BeginTrans();
-    inTransaction = true;
-    // The numbers and the repeated tail follow the list as loaded; from
-    // here no other program writes until the commit.
-    stored.CheckRowCount();
+    // controls with one connection text share one connection. The numbers
+    // and the repeated tail follow the lists as loaded, so it runs only
+    // while the database holds what they showed.
+    shell::guardedWrite(
+        Adodc4, {&stored, &stagedRows, &Adodc3.Recordset(), &Adodc2.Recordset()}, [&] {
+          // The repeated tail goes first, the highest numbers first.
+          if (tail.removeCount > 0) {
+            stored.MoveLast();
+            for (int k = 0; k < tail.removeCount; ++k) {
+              stored.Delete(ado::adAffectCurrent);
+              stored.MovePrevious();
+            }
+          }
 
-    // The repeated tail goes first, the highest numbers first.
-    if (tail.removeCount > 0) {
-      stored.MoveLast();
-      for (int k = 0; k < tail.removeCount; ++k) {
-        stored.Delete(ado::adAffectCurrent);
-        stored.MovePrevious();
-      }
-    }
+          // Numbered on from the readings the zone keeps, oldest first.
+          const long base = MSHFlexGrid2.Rows();
+          const size_t scratchReadings = download::downloadBuffer.size() / 6;
+          for (size_t k = 0; k < staged.size() && k < scratchReadings; ++k) {
+            const size_t at = 6 * k;
+            download::downloadBuffer[at] = com::Variant(static_cast<long>(base + static_cast<long>(k)));
+            download::downloadBuffer[at + 1] = com::Variant(staged[k].date);
+            download::downloadBuffer[at + 2] = com::Variant(staged[k].time);
+            download::downloadBuffer[at + 3] = com::Variant(staged[k].systolic);
+            download::downloadBuffer[at + 4] = com::Variant(staged[k].diastolic);
+            download::downloadBuffer[at + 5] = com::Variant(pulses[k]);
+          }
 
-    // Numbered on from the readings the zone keeps, oldest first.
-    const long base = MSHFlexGrid2.Rows();
-    const size_t scratchReadings = download::downloadBuffer.size() / 6;
-    for (size_t k = 0; k < staged.size() && k < scratchReadings; ++k) {
-      const size_t at = 6 * k;
-      download::downloadBuffer[at] = com::Variant(static_cast<long>(base + static_cast<long>(k)));
-      download::downloadBuffer[at + 1] = com::Variant(staged[k].date);
-      download::downloadBuffer[at + 2] = com::Variant(staged[k].time);
-      download::downloadBuffer[at + 3] = com::Variant(staged[k].systolic);
-      download::downloadBuffer[at + 4] = com::Variant(staged[k].diastolic);
-      download::downloadBuffer[at + 5] = com::Variant(pulses[k]);
-    }
+          // Each reading goes in through the view as one bound statement: the
+          // zone's record set would otherwise be rebuilt around every new row.
+          auto insert = [&](long number, const com::Variant& date, const com::Variant& time,
+                            const com::Variant& systolic, const com::Variant& diastolic, const com::Variant& pulse) {
+            Adodc2.Execute(sql::InsertReading, {com::Variant(number), com::Variant(firstName), com::Variant(lastName),
+                                                date, time, systolic, diastolic, pulse, com::Variant(zoneText)});
+          };
 
-    // Each reading goes in through the view as one bound statement: the
-    // zone's record set would otherwise be rebuilt around every new row.
-    auto insert = [&](long number, const com::Variant& date, const com::Variant& time, const com::Variant& systolic,
-                      const com::Variant& diastolic, const com::Variant& pulse) {
-      Adodc2.Execute(sql::InsertReading, {com::Variant(number), com::Variant(firstName), com::Variant(lastName), date,
-                                          time, systolic, diastolic, pulse, com::Variant(zoneText)});
-    };
+          if (!stagedRows.BOF()) stagedRows.MoveFirst();
+          if (stagedRows.RecordCount() == 1) {
+            insert(stored.RecordCount() + 1, stagedRows.Fields("Date").Value(), stagedRows.Fields("Time").Value(),
+                   stagedRows.Fields("Systolic").Value(), stagedRows.Fields("Diastolic").Value(),
+                   stagedRows.Fields("Pulse").Value());
+            if (const auto& hook = download::testing::saveInsertHook()) hook(1);
+          } else {
+            for (size_t k = 0; k < staged.size(); ++k) {
+              insert(base + static_cast<long>(k), com::Variant(staged[k].date), com::Variant(staged[k].time),
+                     com::Variant(staged[k].systolic), com::Variant(staged[k].diastolic), com::Variant(pulses[k]));
+              if (const auto& hook = download::testing::saveInsertHook()) hook(static_cast<int>(k) + 1);
+            }
+          }
 
-    if (!stagedRows.BOF()) stagedRows.MoveFirst();
-    if (stagedRows.RecordCount() == 1) {
-      insert(stored.RecordCount() + 1, stagedRows.Fields("Date").Value(), stagedRows.Fields("Time").Value(),
-             stagedRows.Fields("Systolic").Value(), stagedRows.Fields("Diastolic").Value(),
-             stagedRows.Fields("Pulse").Value());
-      if (const auto& hook = download::testing::saveInsertHook()) hook(1);
-    } else {
-      for (size_t k = 0; k < staged.size(); ++k) {
-        insert(base + static_cast<long>(k), com::Variant(staged[k].date), com::Variant(staged[k].time),
-               com::Variant(staged[k].systolic), com::Variant(staged[k].diastolic), com::Variant(pulses[k]));
-        if (const auto& hook = download::testing::saveInsertHook()) hook(static_cast<int>(k) + 1);
-      }
-    }
-
-    // The staged readings go with the same commit, so savedata never
-    // holds readings that are already stored.
-    Adodc1.Execute(sql::EmptyStaged);
-    Adodc4.CommitTrans();
-    inTransaction = false;
+          // The staged readings go with the same commit, so savedata never
+          // holds readings that are already stored.
+          Adodc1.Execute(sql::EmptyStaged);
+        });
     saved = true;
-  } catch (const std::exception& failure) {
-    const auto* error = dynamic_cast<const com::RuntimeError*>(&failure);
-    if (error && error->number() == ado::adErrRowsChanged) changedSinceListed = std::current_exception();
-    if (inTransaction) forms::resumeNext([&] { Adodc4.RollbackTrans(); });
+  } catch (const forms::ProgramEnd&) {
+    throw;
+  } catch (...) {
+    if (shell::changedByAnotherProgram(std::current_exception())) changedSinceListed = std::current_exception();
     // The record sets still show the rolled-back changes.
     forms::resumeNext([&] { Adodc4.Refresh(); });
     forms::resumeNext([&] { Adodc2.Refresh(); });

@@ -7,6 +7,7 @@
 #include "strings/TextIds.h"
 #include "texts/Message.h"
 #include "texts/SqlTexts.h"
+#include "shell/GuardedWrite.h"
 #include "views/GuardedLoad.h"
 
 using com::Variant;
@@ -99,6 +100,16 @@ void Form3::loadEditor() {
 
 bool Form3::moveToZoneRow() { return shell::moveToZoneUser(Adodc2.Recordset(), editZone); }
 
+void Form3::takeStoredNamesAsOld() {
+  if (!moveToZoneRow()) return;
+  ado::Recordset& users = Adodc2.Recordset();
+  const Variant first = users.Fields("FirstName").Value();
+  const Variant last = users.Fields("LastName").Value();
+  if (first.isNull() || last.isNull()) return;
+  oldFirstName = first.toString();
+  oldLastName = last.toString();
+}
+
 void Form3::Form_QueryUnload(int& Cancel, int UnloadMode) { Form1::instance().guardedButtons(true); }
 
 void Form3::Cancel1_Click() {
@@ -163,38 +174,40 @@ void Form3::save(bool storedNamesFirst) {
   const std::string first = fname1.Text();
   const std::string last = lname1.Text();
 
-  // The lists that show the readings are queried again below whatever
-  // happens; closing them first spares the transaction reading them to the end.
+  // The editor's readings are queried again below whatever happens;
+  // closing them first spares the transaction reading them to the end.
   Form1& main = Form1::instance();
   const bool zoneHasReadings = !(Adodc3.Recordset().BOF() && Adodc3.Recordset().EOF());
-  main.Adodc1.Recordset().Close();
-  main.Adodc3.Recordset().Close();
   Adodc3.Recordset().Close();
 
-  // The readings and the zone's row change together or not at all. Whatever
-  // stops them, a transaction that cannot even begin included, rolls back
-  // what was begun and gives the lists closed above their rows again.
-  bool begun = false;
+  // The readings and the zone's row change together or not at all, and
+  // only while they are as the editor read them: the old names it renames
+  // from are the names it read.
   try {
-    Adodc2.BeginTrans();
-    begun = true;
-    if (storedNamesFirst) {
-      renameZoneReadings(first, last, zoneHasReadings);
-      writeZoneRow(first, last);
-    } else {
-      writeZoneRow(first, last);
-      renameZoneReadings(first, last, zoneHasReadings);
-    }
-    Adodc2.CommitTrans();
+    shell::guardedWrite(Adodc2, {&Adodc2.Recordset(), &Adodc3.Recordset()}, [&] {
+      if (storedNamesFirst) {
+        renameZoneReadings(first, last, zoneHasReadings);
+        writeZoneRow(first, last);
+      } else {
+        writeZoneRow(first, last);
+        renameZoneReadings(first, last, zoneHasReadings);
+      }
+    });
   } catch (const forms::ProgramEnd&) {
     throw;
   } catch (...) {
-    if (begun) forms::resumeNext([&] { Adodc2.RollbackTrans(); });
-    for (ado::Adodc* control : {&Adodc3, &main.Adodc1, &main.Adodc3}) forms::resumeNext([&] { control->Refresh(); });
+    forms::resumeNext([&] { Adodc3.Refresh(); });
     forms::resumeNext([&] {
       Adodc2.Refresh();
       moveToZoneRow();
     });
+    if (shell::changedByAnotherProgram(std::current_exception())) {
+      // Another program wrote since the editor read the zone: the names the
+      // readings carry now are the zone's stored ones. The handler's guard
+      // says what happened; the editor stays open for another try.
+      takeStoredNamesAsOld();
+      throw;
+    }
     message(messages.namesNotSaved);
     return;
   }

@@ -40,6 +40,9 @@ class Form3 : public forms::Form {
   void loadEditor();
   // Moves Adodc2 to the zone's row (its PatientID is the zone).
   bool moveToZoneRow();
+  // The zone row's stored names become the names the readings are renamed
+  // from (after another program changed the zone under the editor).
+  void takeStoredNamesAsOld();
   // The save of either button; storedNamesFirst: the row's names were read
   // at load (save2), so the readings are renamed before the row is written.
   void save(bool storedNamesFirst);

@@ -4,6 +4,7 @@
 
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
+#include "shell/GuardedWrite.h"
 #include "strings/TextIds.h"
 #include "texts/Message.h"
 #include "texts/SqlTexts.h"
@@ -34,10 +35,6 @@ void queryZone(ado::Adodc& control, const std::string& connectionText, const cha
   control.RecordSource = sqlText;
   control.Parameters = {Variant(zone)};
   control.Refresh();
-}
-
-long readingsField(ado::Adodc& control) {
-  return static_cast<long>(control.Recordset().Fields("Readings").Value().toInteger());
 }
 
 std::optional<std::int64_t> wholeNumber(const Variant& v) {
@@ -245,77 +242,65 @@ void Form9::DeleteReadingRange() {
   deletePositions(first, last, false);
 }
 
-bool Form9::zoneNumberedInOrder(long listed) {
+bool Form9::zoneNumberedInOrder() {
   ado::Adodc zone;
   queryZone(zone, connectionText, sql::ZoneNumbering, deleteZone.toString());
-  if (const long now = readingsField(zone); now != listed) ado::raiseRowsChanged(now, listed);
   const Variant numbered = zone.Recordset().Fields("Numbered").Value();
   return !numbered.isNull() && numbered.toInteger() == 1;
 }
 
 void Form9::deletePositions(std::int64_t first, std::int64_t last, bool single) {
-  // The main window's lists are queried again afterwards whatever happens;
-  // closing them now spares the transaction reading them to the end.
-  Form1& main = Form1::instance();
-  main.Adodc1.Recordset().Close();
-  main.Adodc3.Recordset().Close();
-
   // The deletion and the renumbering happen together or not at all: a zone
   // never keeps a gap or two readings with one Number. Positions name the
-  // readings of the list as loaded: when another program has added or
-  // deleted readings of the zone since, the whole deletion fails.
-  bool inTransaction = false;
+  // readings of the list as loaded, so the deletion runs only while the
+  // database holds what the list showed; whatever another program wrote
+  // since, the whole deletion fails.
+  ado::Recordset& readings = Adodc1.Recordset();
   try {
-    ado::Recordset& readings = Adodc1.Recordset();
     const long listed = readings.RecordCount();
-    if (zoneNumberedInOrder(listed)) {
+    // Read now, and worth trusting only while nothing changed since the
+    // list was read, which the write below makes sure of.
+    const bool numbered = zoneNumberedInOrder();
+    views::DeletionPlan plan;
+    if (numbered) {
       // Position p is the reading numbered p: two statements do it all, the
       // way the engine is fastest, and the list's rows are not needed.
       readings.Close();
-      Adodc1.BeginTrans();
-      inTransaction = true;
-      // Nothing can change the zone from here to the commit; whatever
-      // changed it before shows in its count or in the rows written.
-      const std::string zone = deleteZone.toString();
-      ado::Adodc count;
-      queryZone(count, connectionText, sql::ZoneReadingCount, zone);
-      if (const long now = readingsField(count); now != listed) ado::raiseRowsChanged(now, listed);
-      const long deleted = static_cast<long>(last - first + 1);
-      Adodc1.ExecuteExpecting(deleted, sql::DeleteNumbered,
-                              {Variant(zone), Variant(static_cast<long long>(first)), Variant(static_cast<long long>(last))});
-      step("deleted");
-      if (last < listed)
-        Adodc1.ExecuteExpecting(listed - static_cast<long>(last), sql::NumberDownAfter,
-                                {Variant(static_cast<long long>(deleted)), Variant(zone), Variant(static_cast<long long>(last))});
-      step("renumbered");
     } else {
-      // Gaps or repeats that the zone brought along: every reading is
-      // written by its row, as the list loaded it.
-      const views::DeletionPlan plan = single ? views::planSingleDeletion(listNumbers(), first)
-                                              : views::planRangeDeletion(listNumbers(), first, last);
-      Adodc1.BeginTrans();
-      inTransaction = true;
-      readings.CheckRowCount();
-      readings.DeleteRows(static_cast<long>(plan.first), static_cast<long>(plan.last));
-      step("deleted");
-      if (!plan.numbers.empty()) {
-        std::vector<Variant> numbers;
-        numbers.reserve(plan.numbers.size());
-        for (std::int64_t n : plan.numbers) numbers.emplace_back(static_cast<long long>(n));
-        readings.UpdateRows("Number", static_cast<long>(plan.renumberFrom), numbers);
-      }
-      step("renumbered");
+      plan = single ? views::planSingleDeletion(listNumbers(), first) : views::planRangeDeletion(listNumbers(), first, last);
     }
-    Adodc1.CommitTrans();
-    inTransaction = false;
+    shell::guardedWrite(Adodc1, {&readings}, [&] {
+      if (numbered) {
+        const std::string zone = deleteZone.toString();
+        const long deleted = static_cast<long>(last - first + 1);
+        Adodc1.ExecuteExpecting(deleted, sql::DeleteNumbered,
+                                {Variant(zone), Variant(static_cast<long long>(first)), Variant(static_cast<long long>(last))});
+        step("deleted");
+        if (last < listed)
+          Adodc1.ExecuteExpecting(listed - static_cast<long>(last), sql::NumberDownAfter,
+                                  {Variant(static_cast<long long>(deleted)), Variant(zone), Variant(static_cast<long long>(last))});
+        step("renumbered");
+      } else {
+        // Gaps or repeats that the zone brought along: every reading is
+        // written by its row, as the list loaded it.
+        readings.DeleteRows(static_cast<long>(plan.first), static_cast<long>(plan.last));
+        step("deleted");
+        if (!plan.numbers.empty()) {
+          std::vector<Variant> numbers;
+          numbers.reserve(plan.numbers.size());
+          for (std::int64_t n : plan.numbers) numbers.emplace_back(static_cast<long long>(n));
+          readings.UpdateRows("Number", static_cast<long>(plan.renumberFrom), numbers);
+        }
+        step("renumbered");
+      }
+    });
     step("committed");
+  } catch (const forms::ProgramEnd&) {
+    throw;
   } catch (...) {
-    if (inTransaction) forms::resumeNext([&] { Adodc1.RollbackTrans(); });
-    // Positions name the readings the lists show again, and the dialog
+    // Positions name the readings the list shows again, and the dialog
     // stays open for another try; the handler's guard shows the failure.
     forms::resumeNext([&] { Adodc1.Refresh(); });
-    forms::resumeNext([&] { main.Adodc1.Refresh(); });
-    forms::resumeNext([&] { main.Adodc3.Refresh(); });
     forms::resumeNext([] { forms::Screen.setMousePointer(forms::vbDefault); });
     throw;
   }

@@ -63,9 +63,8 @@ class Form9 : public forms::Form {
   // reading before the deleted one on.
   void deletePositions(std::int64_t first, std::int64_t last, bool single);
   // Whether the zone, as the database holds it now, is numbered 1 to n in
-  // list order; raises the rows-changed error when it no longer holds the
-  // listed count of readings.
-  bool zoneNumberedInOrder(long listed);
+  // list order.
+  bool zoneNumberedInOrder();
   void finish();
   // The Number of each position of the dialog's list.
   std::vector<std::optional<std::int64_t>> listNumbers();

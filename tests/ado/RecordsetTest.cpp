@@ -519,7 +519,16 @@ TEST_F(BatchWriteTest, AWriteThatNoLongerFindsItsRowsRaisesAndWritesNothing) {
              {"UpdateRows", [&] { rs.UpdateRows("Number", 2, {Variant(12), Variant(13), Variant(14)}); }},
              {"Delete", [&] { rs.setAbsolutePosition(4), rs.Delete(); }},
              {"Update", [&] { rs.setAbsolutePosition(4), rs.Fields("Number") = Variant(40), rs.Update(); }},
-             {"CheckRowCount", [&] { rs.CheckRowCount(); }},
+             {"CheckUnchanged", [&] {
+                a.BeginTrans();
+                try {
+                  rs.CheckUnchanged();
+                } catch (...) {
+                  a.RollbackTrans();
+                  throw;
+                }
+                a.CommitTrans();
+              }},
          }) {
       SCOPED_TRACE(w.name);
       EXPECT_EQ(errorOf(w.run), ado::adErrRowsChanged);
@@ -529,14 +538,44 @@ TEST_F(BatchWriteTest, AWriteThatNoLongerFindsItsRowsRaisesAndWritesNothing) {
   }
 }
 
-TEST_F(BatchWriteTest, CheckRowCountSeesRowsAddedElsewhereOnly) {
+// Any commit of another program since the rows were read counts, whatever
+// it changed (a swap of two numbers keeps every count); the program's own
+// writes do not. Closing the rows keeps the moment they were read.
+TEST_F(BatchWriteTest, CheckUnchangedSeesEveryCommitOfAnotherProgramSinceTheRead) {
   ado::Adodc a;
   bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
-  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), 0);
-  elsewhere("INSERT INTO bloodpresure (`Number`, Remark) VALUES (3, '2')");
-  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), 0) << "another zone's row";
-  elsewhere("INSERT INTO bloodpresure (`Number`, Remark) VALUES (6, '1')");
-  EXPECT_EQ(errorOf([&] { a.Recordset().CheckRowCount(); }), ado::adErrRowsChanged);
+  auto& rs = a.Recordset();
+  const auto check = [&] {
+    return errorOf([&] {
+      a.BeginTrans();
+      try {
+        rs.CheckUnchanged();
+      } catch (...) {
+        a.RollbackTrans();
+        throw;
+      }
+      a.CommitTrans();
+    });
+  };
+  EXPECT_EQ(errorOf([&] { rs.CheckUnchanged(); }), ado::adErrNoTransaction) << "only inside a transaction";
+  EXPECT_EQ(check(), 0);
+  a.Execute("UPDATE bloodpresure SET `Number` = `Number` WHERE Remark = '1'");
+  EXPECT_EQ(check(), 0) << "the program's own write";
+
+  elsewhere("UPDATE bloodpresure SET `Number` = CASE `Number` WHEN 2 THEN 4 ELSE 2 END "
+            "WHERE Remark = '1' AND `Number` IN (2, 4)");
+  EXPECT_EQ(check(), ado::adErrRowsChanged) << "two numbers swapped, every count the same";
+  rs.Close();
+  EXPECT_EQ(check(), ado::adErrRowsChanged) << "closed rows were still read before the change";
+  a.Refresh();
+  EXPECT_EQ(check(), 0) << "read again";
+
+  elsewhere("INSERT INTO Pateintdata (PatientID, FirstName, LastName) VALUES (9, 'Other', '')");
+  EXPECT_EQ(check(), ado::adErrRowsChanged) << "any commit, even of another table";
+
+  a.RecordSource = "SELECT nothing FROM nowhere";
+  EXPECT_NE(errorOf([&] { a.Refresh(); }), 0);
+  EXPECT_EQ(check(), ado::adErrRowsChanged) << "rows that could not be read";
 }
 
 TEST_F(BatchWriteTest, ExecuteExpectingKeepsAWriteOnlyWhenItChangesTheRowsMeant) {

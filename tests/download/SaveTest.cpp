@@ -276,6 +276,11 @@ class ChangedZone : public DownloadCases<ChangedZoneCase> {};
 const std::vector<ChangedZoneCase> kChangedZone = {
     {"RepeatedTailDeleted", "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` >= 24", 23},
     {"OlderReadingDeleted", "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 5", 25},
+    {"OneDeletedOneAddedTheCountKept",
+     "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 3; "
+     "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
+     "VALUES (27, '06/01/2024', '9:00 AM', '120', '080', 70, '1', 'Other', '')",
+     26},
     {"ReadingAdded",
      "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
      "VALUES (27, '06/01/2024', '9:00 AM', '120', '080', 70, '1', 'Other', '')",

@@ -315,6 +315,35 @@ TEST_F(Form3Test, ASaveThatFailsRollsBackReopensTheListsAndCanBeRetried) {
   }
 }
 
+// Another program renames the zone user, row and readings alike, while the
+// editor is open. Renaming from the names the editor read would store the
+// new name while the readings keep the other program's, so the save stores
+// nothing and says why; the next save renames from the names as they stand.
+TEST_F(Form3Test, ARenameByAnotherProgramUnderTheEditorStoresNothingAndSaysWhy) {
+  reading(1, 1, "Ann", "Lee");
+  reading(1, 2, "Ann", "Lee");
+  Form3& e = open();
+  ASSERT_EQ(support::otherProgramRuns(db().path(),
+                                      "UPDATE Pateintdata SET FirstName = 'Jo' WHERE PatientID = 1; "
+                                      "UPDATE bloodpresure SET FirstName = 'Jo' WHERE Remark = '1'"),
+            "");
+  type(e, "Anna", "Kim").save2.click();
+
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error -2147217864: ", 0), 0u) << boxes.last().prompt;
+  EXPECT_EQ(userRow(1), (std::vector<std::string>{"Jo", "Lee"}));
+  EXPECT_EQ(readingNames(1), (std::vector<std::string>{"Jo|Lee", "Jo|Lee"}));
+  EXPECT_TRUE(editorOpen());
+  EXPECT_TRUE(guardedDisabled());
+
+  boxes.clear();
+  e.save2.click();
+  EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.prompts());
+  EXPECT_FALSE(editorOpen());
+  EXPECT_EQ(userRow(1), (std::vector<std::string>{"Anna", "Kim"}));
+  EXPECT_EQ(readingNames(1), (std::vector<std::string>{"Anna|Kim", "Anna|Kim"}));
+}
+
 TEST_F(Form3Test, AFailedReadingRenameLeavesTheRowAsItWas) {
   reading(1, 1, "Ann", "Lee");
   db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON bloodpresure BEGIN SELECT RAISE(ABORT, 'refused'); END");

@@ -468,8 +468,9 @@ TEST_F(DeletionTest, AZoneWithGapsOrRepeatsIsNumberedFromOneAfterwards) {
   }
 }
 
-// Another program deletes or adds readings of the zone while the dialog is
-// open. The positions then no longer name the readings the list showed, so
+// Another program deletes, adds or renumbers readings of the zone while the
+// dialog is open. The positions then no longer name the readings the list
+// showed, so
 // the whole deletion fails: nothing of it is written, the handler's guard
 // tells why, and the lists show the zone as it stands; the next press works
 // on that.
@@ -492,6 +493,10 @@ TEST_F(DeletionTest, ReadingsChangedByAnotherProgramFailTheWholeDeletion) {
        "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, LastName) "
        "VALUES (7, '01/07/2001', '8:05 AM', '120', '080', 70, '1', 'Ann', 'Lee')",
        {"single 3", 6, true, "3", "", {}}, datesOf({1, 2, 4, 5, 6, 7})},
+      {"two numbers swapped, every count the same", {1, 2, 3, 4, 5, 6},
+       "UPDATE bloodpresure SET `Number` = CASE `Number` WHEN 2 THEN 5 ELSE 2 END "
+       "WHERE Remark = '1' AND `Number` IN (2, 5)",
+       {"single 2", 6, true, "2", "", {}}, datesOf({1, 3, 4, 2, 6})},
       {"a zone with gaps, a reading deleted", {1, 2, 4, 4, 7, 9},
        "DELETE FROM bloodpresure WHERE Remark = '1' AND `Number` = 9",
        {"range 2-3", 6, false, "2", "3", {}}, datesOf({1, 4, 5})},

@@ -376,6 +376,11 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
   }
   clear();
   conn = c;
+  versionRead = -1;
+  versionConnection = c;
+  // Before the query runs: a commit of another program while it runs then
+  // shows as one after the rows were read, never the other way round.
+  const int64_t versionBefore = c->dataVersion();
   sqlite3* db = conn->db();
   try {
     const jet::SelectShape shape = jet::analyseSelect(sql);
@@ -456,11 +461,10 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
       }
       // Only rows that a command reads can be kept for the next refresh:
       // one that writes runs again every time.
-      if (jet::sameRowsOnSameData(sql)) {
-        if (const int64_t version = conn->dataVersion(); version >= 0)
-          readFrom = Source{sql, parameters, conn->writes(), version};
-      }
+      if (jet::sameRowsOnSameData(sql) && versionBefore >= 0)
+        readFrom = Source{sql, parameters, conn->writes(), versionBefore};
     }
+    versionRead = versionBefore;
     pos = count() ? 0 : -1;
   } catch (...) {
     // A failed command leaves an empty record set, never a half-built one.
@@ -885,13 +889,15 @@ void Recordset::Impl::updateRows(int column, long first, const std::vector<Varia
   fire(false);
 }
 
-void Recordset::Impl::checkRowCount() {
-  if (recountSql.empty()) return;
-  conn->finishPartialReads();
-  detail::Statement st(conn->db(), recountSql);
-  st.bindAll(recountParameters);
-  const long now = st.step() ? static_cast<long>(sqlite3_column_int64(st.get(), 0)) : 0;
-  if (now != count()) raiseRowsChanged(now, count());
+void Recordset::Impl::checkUnchanged() const {
+  const std::shared_ptr<detail::SqliteConnection> c = versionConnection.lock();
+  if (!c || !c->inTransaction())
+    com::raise(adErrNoTransaction, "The rows can only be checked inside a transaction on their connection.");
+  const int64_t now = versionRead >= 0 ? c->dataVersion() : -1;
+  if (now < 0 || now != versionRead)
+    com::raise(adErrRowsChanged,
+               "The rows have been changed since they were last read: another program has written to the "
+               "database since then. Nothing was stored.");
 }
 
 void Recordset::Impl::fire(bool reset) {
@@ -1058,7 +1064,7 @@ void Recordset::Delete(int affect) {
 
 void Recordset::DeleteRows(long first, long last) { d_->removeRows(first, last); }
 
-void Recordset::CheckRowCount() { d_->checkRowCount(); }
+void Recordset::CheckUnchanged() const { d_->checkUnchanged(); }
 
 void Recordset::UpdateRows(const std::string& field, long first, const std::vector<Variant>& values) {
   const int column = d_->columnIndex(field);

@@ -59,6 +59,14 @@ struct Recordset::Impl final : detail::PartialRead {
   // Where the rows come from, for writing back.
   std::shared_ptr<detail::SqliteConnection> conn;
 
+  // The file's data version as the rows were read (taken before the query
+  // ran, so that a commit of another program while it ran counts as one
+  // after it), on that connection. Close keeps it: the rows a window
+  // showed were read then, whether or not it still holds them. -1: unknown
+  // (never read, or the last read failed).
+  int64_t versionRead = -1;
+  std::weak_ptr<detail::SqliteConnection> versionConnection;
+
   // The query's statement while rows remain to be fetched. Until it is
   // done the rows are exactly the ones fetched, in order (writes finish the
   // fetch first), so order[i] == i and pos stays on a fetched row.
@@ -148,7 +156,7 @@ struct Recordset::Impl final : detail::PartialRead {
   void remove();
   void removeRows(long first, long last);
   void updateRows(int column, long first, const std::vector<Variant>& values);
-  void checkRowCount();
+  void checkUnchanged() const;
 
   void fire(bool reset);
 

@@ -1,6 +1,12 @@
 #include "support/FixtureDb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ado/Adodc.h"
 #include "database/Database.h"
@@ -28,18 +34,43 @@ std::string valueIn(const std::string& path, const std::string& sql) {
 }
 
 std::string otherProgramRuns(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string failure;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) failure = error ? error : "failed";
-    sqlite3_free(error);
-  } else {
-    failure = db ? sqlite3_errmsg(db) : "cannot open";
+  // The engine's own shell, in a process of its own: what another program
+  // writes reaches the file exactly as it would, locks and all.
+  int input[2], errors[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return std::string("pipe: ") + std::strerror(errno);
   }
-  sqlite3_close(db);
-  return failure;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(input[0], 0);
+    ::dup2(errors[1], 1);
+    ::dup2(errors[1], 2);
+    ::execlp("sqlite3", "sqlite3", "-bail", "-batch", "-cmd", ".timeout 5000", path.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(errors[1]);
+  const std::string script = sql + ";\n";
+  for (size_t done = 0; pid > 0 && done < script.size();) {
+    const ssize_t n = ::write(input[1], script.data() + done, script.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(input[1]);
+  std::string said;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(errors[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
+  ::close(errors[0]);
+  if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty()) return "";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "the sqlite3 program cannot be started";
+  return said.empty() ? "sqlite3 ended with status " + std::to_string(status) : said;
 }
 
 FixtureDb::FixtureDb(std::string path) : path_(std::move(path)) { database::ensureDatabase(path_); }

@@ -147,12 +147,13 @@ class Recordset {
   // adErrRowsChanged, writing nothing, when a row they were given is no
   // longer in the source.
 
-  // Raises adErrRowsChanged when the command, counted again through the
-  // connection now, gives another number of rows than the record set holds:
-  // rows were added or deleted since it was read. Inside a transaction no
-  // other program writes until it ends, so a window that writes by the
-  // positions of its list checks this first.
-  void CheckRowCount();
+  // Raises adErrRowsChanged when another program has committed to the
+  // database since these rows were read (the rows a Close dropped count as
+  // read when they were), or when they could not be read. A window that
+  // writes what it shows checks this inside its transaction, in which no
+  // other program writes until it ends; outside one it raises
+  // adErrNoTransaction.
+  void CheckUnchanged() const;
 
   // Cell access for grids and plain-data code (0-based row and column).
   // cellText is the display text: dates as "mm/dd/yyyy", Null as "".

@@ -29,9 +29,9 @@ struct Reading {
 // For what the program left behind: PRAGMA integrity_check, a count.
 std::string valueIn(const std::string& path, const std::string& sql);
 
-// Runs sql on the database file at path as another program on the same
-// file would: through a connection of its own, committed when it returns.
-// Gives "" when it ran, else the engine's text.
+// Runs sql on the database file at path in another program: the engine's
+// own shell (sqlite3) in a process of its own, committed when it returns.
+// Gives "" when it ran, else what the shell said.
 std::string otherProgramRuns(const std::string& path, const std::string& sql);
 
 class FixtureDb {
