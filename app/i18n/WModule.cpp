@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string_view>
 #include <system_error>
 
@@ -20,6 +22,13 @@ namespace {
 std::string IniFileName;
 std::string langModeCache;
 std::string langOffsetCache;
+
+// Settings writes held back while a start is not through yet.
+struct HeldWrite {
+  std::string section, key, value, file;
+};
+bool holdingWrites = false;
+std::vector<HeldWrite> heldWrites;
 
 // Who is told the language of the texts, and the string-table block last
 // told (-1 none yet).
@@ -148,12 +157,23 @@ std::string ReadIniString(const std::string& section, const std::string& key, co
 
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file) {
+  if (holdingWrites) {
+    heldWrites.push_back({section, key, value, file});
+    return true;
+  }
   try {
     const std::string path = settingsFilePath(file);
     return win32::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
   } catch (...) {
     return false;
   }
+}
+
+void holdSettingsWrites() { holdingWrites = true; }
+
+void writeHeldSettings() {
+  holdingWrites = false;
+  for (const HeldWrite& w : std::exchange(heldWrites, {})) WriteIniString(w.section, w.key, w.value, w.file);
 }
 
 std::string LoadWResString(std::int32_t id) {
@@ -234,6 +254,8 @@ void resetForTests() {
   IniFileName.clear();
   langModeCache.clear();
   langOffsetCache.clear();
+  holdingWrites = false;
+  heldWrites.clear();
 }
 
 }  // namespace WModule

@@ -81,11 +81,22 @@ int openRegularForReading(const char* path) {
   return fd;
 }
 
+// A settings file is a few lines. One far larger is no settings file (a
+// link to another file, something written over it): it is neither read nor
+// written, so a start never spends seconds and memory on it.
+constexpr off_t LargestProfile = 64 * 1024;
+
 std::optional<std::string> readWhole(const char* path, bool& missing) {
   missing = false;
   const int fd = openRegularForReading(path);
   if (fd < 0) {
     missing = (errno == ENOENT);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size > LargestProfile) {
+    ::close(fd);
+    errno = EFBIG;
     return std::nullopt;
   }
   std::string data;
@@ -99,6 +110,11 @@ std::optional<std::string> readWhole(const char* path, bool& missing) {
     }
     if (n == 0) break;
     data.append(chunk, static_cast<size_t>(n));
+    if (static_cast<off_t>(data.size()) > LargestProfile) {  // it grew while being read
+      ::close(fd);
+      errno = EFBIG;
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return data;
@@ -162,28 +178,25 @@ bool writeAll(int fd, const std::string& data) {
 }
 
 // Replaces the file through a temporary beside it, so an interrupted or
-// failed write never leaves half a settings file; a folder that allows no
-// new file but holds a writable one still gets the file rewritten in place.
+// failed write never leaves half a settings file. The file is only ever
+// replaced whole, never rewritten in place: the name may be a link to
+// another file (even to the database), whose bytes a rewrite in place
+// would destroy, while a rename replaces only the name. A folder that takes
+// no new file therefore takes no settings either.
 bool replaceFile(const char* path, const std::string& data) {
   std::string tmp = std::string(path) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
-  if (fd >= 0) {
-    struct stat st {};
-    if (::stat(path, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    const bool written = writeAll(fd, data);
-    // close() releases the descriptor even when it reports a failure (a
-    // disk that could not keep what was written): it is never closed again,
-    // as its number may already name another file of the process.
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(tmp.c_str(), path) == 0) return true;
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  const int out = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (out < 0) return false;
+  if (fd < 0) return false;
   struct stat st {};
-  const bool ok = ::fstat(out, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(out, 0) == 0 && writeAll(out, data);
-  return ::close(out) == 0 && ok;
+  if (::stat(path, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  const bool written = writeAll(fd, data);
+  // close() releases the descriptor even when it reports a failure (a disk
+  // that could not keep what was written): it is never closed again, as its
+  // number may already name another file of the process.
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && ::rename(tmp.c_str(), path) == 0) return true;
+  ::unlink(tmp.c_str());
+  return false;
 }
 
 }  // namespace

@@ -243,6 +243,20 @@ TEST_F(ProfileFile, AnEntryThatIsNoRegularFileIsNeitherReadNorWritten) {
   ::alarm(0);
 }
 
+// A settings file is a few lines; a file far larger (a link to something
+// else, a file written over) is neither read nor written: a read gives the
+// default, a write refuses and leaves it as it was.
+TEST_F(ProfileFile, AFileOfMoreThan64KiBIsNeitherReadNorWritten) {
+  const std::string head = "[S]\nk=1\n";
+  const auto padded = [&](size_t size) { return head + std::string(size - head.size() - 1, ';') + "\n"; };
+  writeFile(ini, padded(64 * 1024));
+  EXPECT_EQ(get(ini, "S", "k", "default"), "1") << "64 KiB is still read";
+  writeFile(ini, padded(64 * 1024 + 1));
+  EXPECT_EQ(get(ini, "S", "k", "default"), "default");
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "2", ini.c_str()));
+  EXPECT_EQ(readFile(ini), padded(64 * 1024 + 1));
+}
+
 bool fuseRequired() {
   const char* v = std::getenv("TENSIWIN_REQUIRE_FUSE");
   return v && *v && std::string(v) != "0";

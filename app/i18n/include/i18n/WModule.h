@@ -27,8 +27,16 @@ void BuildIniFileName(const std::string& base);
 // characters; empty when the file, section or key is missing.
 std::string ReadIniString(const std::string& section, const std::string& key, const std::string& file);
 // Stores one value; false when the file cannot be written (callers go on).
+// While writes are held, the value is kept for writeHeldSettings instead.
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file);
+
+// A start holds the settings file's writes (the repaired language mode, the
+// offset) until it has come through: a start that stops, on a database it
+// cannot use, writes no settings file. writeHeldSettings writes what was
+// held, in order, and from then on every write goes to the file at once.
+void holdSettingsWrites();
+void writeHeldSettings();
 
 // The text of an English-block id in the language in force. An id without
 // a text in that language gives its English text, and an id without any
@@ -62,7 +70,7 @@ std::string GetSystemCodePage();
 std::string GetLocaleText(std::int32_t localeId, std::int32_t infoType);
 
 // Clears the module's caches (settings-file name, language mode, offset,
-// the language observer),
+// the language observer, held writes),
 // so each test starts like a new run. The program never calls it.
 void resetForTests();
 

@@ -16,7 +16,8 @@ using DWORD = std::uint32_t;
 // is one pair of enclosing quotes. A null section or key yields def: listing
 // names is not supported. Nothing is copied when buffer is null or size is 0.
 // A path that names no regular file (a pipe, a device, a folder) reads as a
-// missing file: it is not opened, so a read never waits.
+// missing file: it is not opened, so a read never waits. So does a file of
+// more than 64 KiB, which is no settings file.
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
                                char* buffer, DWORD size, const char* path);
 
@@ -26,9 +27,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 // removes the key, a null key removes the whole section. Returns false when
 // the file cannot be read or written, when the path names no regular file
 // (which stays as it is), or when a name or value would break the line
-// format (a line break, "=" in a key, "]" in a section name). The file is
-// replaced through a temporary beside it, so a failed write leaves it as it
-// was; only in a folder that takes no new file is it rewritten in place.
+// format (a line break, "=" in a key, "]" in a section name), and for a
+// file of more than 64 KiB. The file is only ever replaced whole, through a
+// temporary beside it: a failed write leaves it as it was, a link is
+// replaced by the new file and its target stays as it was, and a folder
+// that takes no new file takes no write.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* path);
 
