@@ -1,11 +1,11 @@
 #include "shell/DataFolder.h"
 
+#include "ado/Adodc.h"
 #include "com/Err.h"
 #include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
-#include "shell/Form1.h"
 #include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
@@ -29,11 +29,11 @@ void reportBackup() {
 
 }  // namespace
 
-void openDatabase() {
+void checkDatabaseAndBeginBackup() {
   const std::string database = sql::databasePath();
   const std::string backup = WModule::getPath() + "/backup.mdb";
   try {
-    database::openDatabase(database, backup);
+    database::checkOrCreateDatabase(database, backup);
   } catch (const com::RuntimeError& e) {
     stopForDatabase(database, e.description());
   }
@@ -41,17 +41,13 @@ void openDatabase() {
   forms::afterFirstFrame(database::letBackupCopy);
 }
 
-int runProgram(int argc, char** argv) {
-  const int status = forms::runApplication(argc, argv, [] { Form1::instance().Show(); });
-  database::waitForBackup();
-  return status;
-}
-
-void stopStartUp(const std::string& runtimeErrorText) {
+void stopStartUp(const std::exception& failure) {
   const auto outcome = database::takeBackupOutcome(true);
   if (outcome && outcome->kind == database::BackupOutcome::Damaged)
     stopForDatabase(outcome->database, outcome->description);
-  forms::MsgBox(runtimeErrorText, forms::vbExclamation, forms::MessageTitle);
+  const auto* error = dynamic_cast<const com::RuntimeError*>(&failure);
+  if (error && error->number() == ado::adErrCannotRead) stopForDatabase(sql::databasePath(), error->description());
+  forms::MsgBox(forms::failureText(failure), forms::vbExclamation, forms::MessageTitle);
   forms::End();
 }
 

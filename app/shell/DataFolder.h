@@ -2,7 +2,7 @@
 // The start's work on the data folder: the database checked and its backup
 // begun, the backup's outcome reported, and the end of a start that failed.
 
-#include <string>
+#include <exception>
 
 namespace shell {
 
@@ -13,16 +13,12 @@ namespace shell {
 // outcome comes later, from the event loop: a copy that failed its check
 // ends the program with that message too; one that could not be written is
 // reported once, and the program goes on.
-void openDatabase();
+void checkDatabaseAndBeginBackup();
 
-// The program's whole run: the main window loaded and shown, the event
-// loop until the end, and then the backup of the start finished, so that
-// an end that comes while it is being copied never leaves half a backup.
-int runProgram(int argc, char** argv);
-
-// Ends a start that failed with the error's text; with the message
-// databaseUnusable instead when the backup found the database damaged (the
-// likelier cause).
-[[noreturn]] void stopStartUp(const std::string& runtimeErrorText);
+// Ends a start that failed, telling why: with the message databaseUnusable
+// when the database turned out damaged (the backup's check found it so, the
+// likelier cause) or could not be read now (an input/output error of its
+// first queries), else with the failure as the handler's guard words it.
+[[noreturn]] void stopStartUp(const std::exception& failure);
 
 }  // namespace shell

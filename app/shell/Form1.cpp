@@ -104,20 +104,23 @@ void Form1::Form_Load() {
   try {
     startUp();
   } catch (const std::exception& e) {
-    shell::stopStartUp(forms::failureText(e));
+    shell::stopStartUp(e);
   }
 }
 
 void Form1::startUp() {
   // One program on a data folder, and on a database file, at a time: a
-  // second one stops before it reads or writes any file there.
+  // second one stops before it reads or writes any file there. Held once,
+  // for the whole run.
   database::lockDataFolder(getPath());
   database::holdDatabase(sql::databasePath());
+  // A start that stops (a database it cannot use) writes no settings file.
+  WModule::holdSettingsWrites();
   // Qt's own texts (buttons of message boxes, dialogs, calendars) follow the
   // language of the string table's texts, from their first lookup on.
   WModule::setLanguageObserver(forms::setQtLanguage);
   resetText();  // first: the first text lookup reads the settings file
-  backUpDatabase();
+  checkDatabaseAndBeginBackup();
   bindDataControls();
   readMeterSettings();
   queryZoneOne();
@@ -125,11 +128,12 @@ void Form1::startUp() {
   nameZoneTabs();
   addDefaultZoneUsers();
   showZoneOne();
+  WModule::writeHeldSettings();
 }
 
 // Checks blood.mdb (creating a missing one) and begins its backup, which
 // goes on beside the rest of the start.
-void Form1::backUpDatabase() { shell::openDatabase(); }
+void Form1::checkDatabaseAndBeginBackup() { shell::checkDatabaseAndBeginBackup(); }
 
 // The five data controls on the database, the grids and boxes bound to
 // them.

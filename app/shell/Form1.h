@@ -230,7 +230,7 @@ class Form1 : public forms::Form {
   void downloadFailed(download::MeterPort* meter, int message, bool hideLabels = true);
   // The start-up, in its steps.
   void startUp();
-  void backUpDatabase();
+  void checkDatabaseAndBeginBackup();
   void bindDataControls();
   void readMeterSettings();
   void queryZoneOne();

@@ -309,10 +309,11 @@ std::string datedName(const std::string& to) {
 // Sets an old backup aside under a dated name, durably, before a new
 // database takes its name: the old backup may be the only copy of the
 // readings of a database that is gone. Whatever file it is: one the start
-// cannot read now may still hold them.
-void setOldBackupAside(const std::string& to) {
+// cannot read now may still hold them. Gives the dated name, nothing when
+// there was no old backup.
+std::optional<std::string> setOldBackupAside(const std::string& to) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(to, ec))) return;
+  if (!fs::is_regular_file(fs::symlink_status(to, ec))) return std::nullopt;
   const std::string kept = datedName(to);
   if (::rename(to.c_str(), kept.c_str()) != 0) {
     const int e = errno;
@@ -321,6 +322,23 @@ void setOldBackupAside(const std::string& to) {
   }
   detail::syncFile(kept);
   syncFolderOf(kept);
+  return kept;
+}
+
+// A start that set the old backup aside and then made no new database
+// gives it its name back, so that what it says (nothing changed) is true;
+// when it cannot, the failure names where the old backup is.
+[[noreturn]] void putOldBackupBack(const std::string& kept, const std::string& to,
+                                   const com::RuntimeError& failure) {
+  std::error_code ec;
+  const bool taken = fs::exists(fs::symlink_status(to, ec));
+  if (!taken && ::rename(kept.c_str(), to.c_str()) == 0) {
+    syncFolderOf(to);
+    throw failure;
+  }
+  const std::string why = taken ? "a file of that name is there now" : std::strerror(errno);
+  com::raise(failure.number(), failure.description() + " The old backup '" + to + "' is now '" + kept +
+                                   "' and could not be given its name back (" + why + ").");
 }
 
 void runCreateHook(testing::CreateStep step) {
@@ -392,16 +410,31 @@ void lockDataFolder(const std::string& folder) {
 
 void holdDatabase(const std::string& path) { holdFile(path, path); }
 
-bool openDatabase(const std::string& path, const std::string& backup) {
-  holdDatabase(path);
-  const bool created = ensureDatabase(path, [&](const std::string& newFile) {
+bool checkOrCreateDatabase(const std::string& path, const std::string& backup) {
+  if (!databaseMissing(path)) {
+    ensureDatabase(path);
+    return false;
+  }
+  const std::string newFile = writeNewDatabase(path);
+  std::optional<std::string> kept;
+  try {
     runCreateHook(testing::CreateStep::Written);
     holdFile(newFile, path);
-    setOldBackupAside(backup);
-    runCreateHook(testing::CreateStep::OldBackupKept);
-  });
-  if (created) runCreateHook(testing::CreateStep::Named);
-  return created;
+    kept = setOldBackupAside(backup);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(newFile, ec);
+    throw;
+  }
+  runCreateHook(testing::CreateStep::OldBackupKept);
+  try {
+    nameNewDatabase(newFile, path);
+  } catch (const com::RuntimeError& failure) {
+    if (kept) putOldBackupBack(*kept, backup, failure);
+    throw;
+  }
+  runCreateHook(testing::CreateStep::Named);
+  return true;
 }
 
 void startBackup(const std::string& from, const std::string& to, std::function<void()> ended) {

@@ -234,12 +234,14 @@ TEST_P(DownloadTest, SaveReturnsToTheZonesTab) {
 
 TEST_P(DownloadTest, RefusedInsertLeavesTheStoredReadingsAsTheyWere) {
   seedZone(1, range(0, 25));
-  // The tail 24 to 26 is removed before the inserts; the second insert fails.
-  db.exec("CREATE TRIGGER refuse BEFORE INSERT ON bloodpresure WHEN NEW.`Number` = 25 "
-          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   const auto everything = [&] { return db.rows("SELECT rowid, * FROM bloodpresure ORDER BY rowid"); };
   const auto before = everything();
   startMain(1, 0, 99);
+  // The tail 24 to 26 is removed before the inserts; the second insert fails.
+  // (A start refuses a file with a trigger of another program's, so the
+  // database learns to refuse only once the program runs.)
+  db.exec("CREATE TRIGGER refuse BEFORE INSERT ON bloodpresure WHEN NEW.`Number` = 25 "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   plugIn(meterWith(0, range(23, 27)));
   pressPcLink();
   ASSERT_TRUE(saveWindowOpen());

@@ -29,8 +29,10 @@
 #include "download/Form5.h"
 #include "i18n/WModule.h"
 #include "support/ChildProcess.h"
+#include "support/Faults.h"
 #include "support/MainWindowTest.h"
 #include "shell/DataFolder.h"
+#include "shell/Program.h"
 
 namespace {
 
@@ -646,6 +648,34 @@ TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
             "table Pateintdata lacks PatientID"},
            {"meter settings of another layout", "DROP TABLE usernumber; CREATE TABLE usernumber (Users INTEGER);",
             "table usernumber lacks UserNumber"},
+           {"an insert trigger of the view that stores nothing",
+            "DROP TRIGGER bloodpresure1_insert; "
+            "CREATE TRIGGER bloodpresure1_insert INSTEAD OF INSERT ON bloodpresure1 BEGIN SELECT 1; END;",
+            "trigger bloodpresure1_insert on bloodpresure1 is not the program's"},
+           {"an insert trigger of the view that swaps systolic and diastolic",
+            "DROP TRIGGER bloodpresure1_insert; "
+            "CREATE TRIGGER bloodpresure1_insert INSTEAD OF INSERT ON bloodpresure1 BEGIN "
+            "INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, "
+            "LastName) VALUES (NEW.`Number`, NEW.`Date`, NEW.`Time`, NEW.Diastolic, NEW.Systolic, NEW.Pulse, "
+            "NEW.Remark, NEW.FirstName, NEW.LastName); END;",
+            "trigger bloodpresure1_insert on bloodpresure1 is not the program's"},
+           {"a trigger of another program that deletes readings after every insert",
+            "CREATE TRIGGER tidy AFTER INSERT ON bloodpresure BEGIN DELETE FROM bloodpresure WHERE rowid % 2 = 0; END;",
+            "trigger tidy on bloodpresure is not the program's"},
+           {"the view with a filter",
+            "DROP VIEW bloodpresure1; CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, `Number`, `Date`, `Time`, "
+            "Systolic, Diastolic, Pulse, Remark, FirstName, LastName, Date1, Time1, Systolic1, Diastolic1 "
+            "FROM bloodpresure WHERE Pulse > 60;",
+            "view bloodpresure1 is not the program's"},
+           {"the computed columns stored as plain columns",
+            "DROP VIEW bloodpresure1; ALTER TABLE bloodpresure RENAME TO earlier; "
+            "CREATE TABLE bloodpresure (`Number` INTEGER, `Date` TEXT, `Time` TEXT, Systolic TEXT, Diastolic TEXT, "
+            "Pulse INTEGER, Remark TEXT, FirstName TEXT, LastName TEXT, Date1 DATE, Time1 INTEGER, Systolic1 TEXT, "
+            "Diastolic1 TEXT); "
+            "INSERT INTO bloodpresure SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, "
+            "LastName, Date1, Time1, Systolic1, Diastolic1 FROM earlier; DROP TABLE earlier; "
+            "CREATE VIEW bloodpresure1 AS SELECT rowid AS _rowid, * FROM bloodpresure;",
+            "column Date1 of table bloodpresure is not computed"},
            {"staged readings in another column order",
             "DROP TABLE savedata; CREATE TABLE savedata (Remark TEXT, `Number` INTEGER, `Date` TEXT, `Time` TEXT, "
             "Systolic TEXT, Diastolic TEXT, Pulse INTEGER);",
@@ -664,9 +694,7 @@ TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
     EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
     EXPECT_NE(boxes.last().prompt.find(c.named), std::string::npos) << boxes.last().prompt;
     EXPECT_EQ(ends, 1);
-    auto after = snapshot(own.path());
-    after.erase(WModule::GetIniFileName());
-    EXPECT_EQ(after, before) << "neither the file nor the backup was touched";
+    EXPECT_EQ(snapshot(own.path()), before) << "neither the file nor the backup was touched, nor a settings file made";
   }
 }
 
@@ -729,6 +757,98 @@ TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
     auto after = snapshot(own.path());
     after.erase(WModule::GetIniFileName());
     EXPECT_EQ(after, before) << "nothing was changed";
+  }
+}
+
+// A disk that fails every read of blood.mdb from some place on: past its
+// first page (the start's first reads of the tables fail), or further in
+// (only the readings' pages). Whichever read meets it, the start says the
+// file cannot be opened now, with the system's reason, never that it is
+// damaged or should be moved away, and writes nothing.
+TEST_F(DataFolderTest, AReadErrorAtStartIsOutOfReachAndWritesNothing) {
+  for (const long long from : {4096LL, 40960LL}) {
+    SCOPED_TRACE("reads fail from byte " + std::to_string(from));
+    support::TempDataFolder own;
+    const std::string unusable = message369();  // this process's own lookup, before the files are taken
+    seed(own, 2000);
+    ado::closeAllConnections();
+    own.writeFile(WModule::GetIniFileName(), "[ENVIRENMENT]\nLANGMODE=2\nLANG_OFFSET=0\n");
+    ASSERT_GT(fs::file_size(own.database()), static_cast<std::uintmax_t>(4 * from));
+    const auto before = snapshot(own.path());
+
+    support::ChildResult child;
+    {
+      const auto faults = support::ChildFaults::readsFailFrom("blood.mdb", from);
+      child = support::runChild("start", own.path());
+    }
+    ASSERT_TRUE(child.exited(0)) << child.report("failure");
+    EXPECT_EQ(child.report("ends"), "1");
+    ASSERT_EQ(child.reports.count("box"), 1u);
+    ASSERT_EQ(child.reports.at("box").size(), 1u) << ::testing::PrintToString(child.reports.at("box"));
+    const std::string prompt = child.report("box");
+    EXPECT_TRUE(startsWith(prompt, unusable)) << prompt;
+    EXPECT_NE(prompt.find("cannot be opened now"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("Input/output error"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("malformed"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("move it away"), std::string::npos) << prompt;
+    EXPECT_EQ(snapshot(own.path()), before) << "nothing was written";
+  }
+}
+
+// A start that makes a new database and then cannot give it its name, after
+// it set the old backup aside: the old backup is back under its name before
+// the message says that no file has changed, and the next start copies the
+// new database's emptiness over nothing that held readings.
+TEST_F(DataFolderTest, ANewDatabaseThatCannotTakeItsNameLeavesTheOldBackupWhereItWas) {
+  support::TempDataFolder own;
+  const std::string old = oldBackup(own);
+  const auto before = snapshot(own.path());
+
+  support::ChildResult child;
+  {
+    const auto faults = support::ChildFaults::renamesFailOnto("blood.mdb");
+    child = support::runChild("start", own.path());
+  }
+  ASSERT_TRUE(child.exited(0)) << child.report("failure");
+  EXPECT_EQ(child.report("ends"), "1");
+  ASSERT_EQ(child.reports.count("box"), 1u);
+  const std::string prompt = child.report("box");
+  EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+  EXPECT_EQ(own.readFile("backup.mdb"), old) << prompt;
+  EXPECT_TRUE(datedBackups(own.path()).empty());
+  auto after = snapshot(own.path());
+  after.erase(WModule::GetIniFileName());
+  auto expected = before;
+  expected.erase(WModule::GetIniFileName());
+  EXPECT_EQ(after.size(), expected.size()) << "no new file is left beside them";
+  EXPECT_FALSE(fs::exists(own.database()));
+}
+
+// The settings file's name is a link, symbolic or hard, to the database,
+// in a folder where the user may write the files that are there but make
+// no new one. The settings are only ever replaced whole, never rewritten in
+// place, so the database keeps every reading, whatever the start then says.
+TEST_F(DataFolderTest, ASettingsFileThatLinksToTheDatabaseNeverWritesOverIt) {
+  for (const bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");
+    support::TempDataFolder own;
+    seed(own, 200);
+    ado::closeAllConnections();
+    const fs::path ini = own.file(WModule::GetIniFileName());
+    fs::remove(ini);
+    if (symbolic)
+      fs::create_symlink(own.database(), ini);
+    else
+      fs::create_hard_link(own.database(), ini);
+    for (const auto& entry : fs::directory_iterator(own.path()))
+      if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms(0666));
+    const std::string database = own.readFile("blood.mdb");
+    fs::permissions(own.path(), fs::perms(0555));
+    const support::ChildResult child = support::runChild("start-unprivileged", own.path());
+    fs::permissions(own.path(), fs::perms::owner_all);
+    ASSERT_TRUE(child.exited(0)) << child.report("failure");
+    EXPECT_EQ(own.readFile("blood.mdb"), database) << ::testing::PrintToString(child.reports);
+    EXPECT_EQ(readingsIn(own.database()), 200);
   }
 }
 

@@ -199,7 +199,8 @@ TEST_F(StartupTest, AMissingSettingsRowGetsTheDefaultOne) {
 
 TEST_F(StartupTest, AnyOtherStartUpFailureEndsWithAMessage) {
   // Zone users that a fresh database cannot be given.
-  db().exec("CREATE TRIGGER refuse BEFORE INSERT ON Pateintdata BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db().exec("DROP TABLE Pateintdata; "
+            "CREATE TABLE Pateintdata (PatientID INTEGER CHECK (PatientID > 3), FirstName TEXT, LastName TEXT)");
   start();
   ASSERT_EQ(boxes.count(), 1u);
   EXPECT_EQ(boxes.last().title, "Message!!!");

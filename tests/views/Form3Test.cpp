@@ -240,10 +240,12 @@ TEST_F(Form3Test, ASavedRenameUpdatesTheMainWindowAndCloses) {
 
 TEST_F(Form3Test, UnchangedNamesStillRewriteTheRowAndClose) {
   reading(1, 1, "Ann", "Lee");
+  Form3& e = open();
+  // Counted by triggers of the test's own, made once the program runs.
   db().exec("CREATE TABLE writes (n INTEGER)");
   db().exec("CREATE TRIGGER count_row AFTER UPDATE ON Pateintdata BEGIN INSERT INTO writes VALUES (1); END");
   db().exec("CREATE TRIGGER count_reading AFTER UPDATE ON bloodpresure BEGIN INSERT INTO writes VALUES (2); END");
-  open().save2.click();
+  e.save2.click();
   EXPECT_EQ(db().column("SELECT n FROM writes"), std::vector<std::string>{"1"});
   EXPECT_FALSE(editorOpen());
   EXPECT_TRUE(guardedEnabled());
@@ -346,8 +348,8 @@ TEST_F(Form3Test, ARenameByAnotherProgramUnderTheEditorStoresNothingAndSaysWhy) 
 
 TEST_F(Form3Test, AFailedReadingRenameLeavesTheRowAsItWas) {
   reading(1, 1, "Ann", "Lee");
-  db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON bloodpresure BEGIN SELECT RAISE(ABORT, 'refused'); END");
   Form3& e = open();
+  db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON bloodpresure BEGIN SELECT RAISE(ABORT, 'refused'); END");
   type(e, "Anna", "Kim").save2.click();
   ASSERT_EQ(boxes.count(), 1u);
   EXPECT_EQ(userRow(1), (std::vector<std::string>{"Ann", "Lee"}));

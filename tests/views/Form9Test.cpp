@@ -414,9 +414,9 @@ TEST_F(DeletionTest, ARefusedWriteRollsEverythingBackAndKeepsTheDialog) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
     support::FixtureDb& fixture = freshFolder().readings(1, 6);
-    fixture.exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const Strings before = snapshot(1);
     Form9& d = open();
+    fixture.exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     if (c.single) {
       d.Option1.click();
       d.Combo3.setText("1");

@@ -28,17 +28,21 @@ void lockDataFolder(const std::string& folder);
 // Holds the database file itself in the same way, whatever path reaches it
 // (a link from another data folder): a second program that would open the
 // same file stops with error 70, after the same wait. A file that is
-// missing or cannot be opened is not held here (openDatabase holds a new
-// one before it takes its name; the check reports one out of reach).
+// missing or cannot be opened is not held here (checkOrCreateDatabase
+// holds a new one before it takes its name; the check reports one out of
+// reach). The start holds its folder and its database once, before it reads
+// or writes anything there.
 void holdDatabase(const std::string& path);
 
-// The database of the run: held, then checked or created (ensureDatabase).
-// A new database takes its name only once it is held and an old backup at
-// backup is set aside under a dated name beside it
+// The database of the run, checked (ensureDatabase), or made when it is
+// missing. A new database takes its name only once it is held and an old
+// backup at backup is set aside under a dated name beside it
 // ("backup-20261210-095722.mdb"), durably: a start cut off at any moment
-// leaves the old backup's readings in backup or in the dated copy. True
-// when it created the database.
-bool openDatabase(const std::string& path, const std::string& backup);
+// leaves the old backup's readings in backup or in the dated copy. When the
+// new database cannot take its name, the old backup gets its own back
+// before the error is raised; if even that fails, the error names the
+// dated copy. True when it created the database.
+bool checkOrCreateDatabase(const std::string& path, const std::string& backup);
 
 struct BackupOutcome {
   enum Kind { Written, Damaged, NotWritten };
@@ -95,7 +99,7 @@ namespace testing {
 // check, just before it is renamed into place (Checked). Empty: none.
 enum class CopyStage { Copying, Checked };
 void setCopyHook(std::function<void(CopyStage, int pagesCopied)> hook, int pagesPerStep = 0);
-// Runs on the start's thread at each step of openDatabase making a new
+// Runs on the start's thread at each step of checkOrCreateDatabase making a new
 // database: once it is written and synced beside its name (Written), once
 // an old backup is set aside (OldBackupKept) and once the new database has
 // its name (Named). Empty: none.

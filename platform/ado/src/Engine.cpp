@@ -1,7 +1,11 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <exception>
@@ -28,6 +32,15 @@ namespace {
 void raiseEngine(sqlite3* db, int rc) {
   std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   if (text.empty()) text = sqlite3_errstr(rc);
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  int diskError = 0;
+  if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ)
+    diskError = sqlite3_system_errno(db);
+  else if ((rc & 0xff) == SQLITE_CORRUPT && file && *file)
+    diskError = failedRead(file);
+  if (diskError)
+    com::raise(adErrCannotRead, "The file '" + std::string(file ? file : "") + "' cannot be opened now (" +
+                                    std::strerror(diskError) + ").");
   com::raise(com::err::DatabaseError, text);
 }
 
@@ -306,6 +319,22 @@ std::shared_ptr<SqliteConnection> openSqlite(const std::string& path) {
 }  // namespace detail
 
 std::shared_ptr<Connection> openConnection(const std::string& path) { return detail::openSqlite(path); }
+
+int failedRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  std::vector<char> chunk(1 << 20);
+  int failure = 0;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    at += n;
+  }
+  ::close(fd);
+  return failure;
+}
 
 void closeAllConnections() {
   std::lock_guard<std::mutex> lock(detail::registryMutex);

@@ -41,6 +41,14 @@ constexpr long adErrInvalidArgument = 3001;     // bad bookmark, position or com
 constexpr long adErrNotUpdatable = 3251;        // the record set or the field cannot be written
 constexpr long adErrItemNotFound = 3265;        // no field of that name or index
 constexpr long adErrNoTransaction = 3034;       // commit or rollback without BeginTrans
+// The disk failed a read of the database file (an input/output error): the
+// file cannot be read now, which says nothing about what it holds.
+constexpr long adErrCannotRead = 3051;
+
+// The system's error number of the first read of the file at path that
+// fails, 0 when every byte of it reads. The engine words a read that the
+// disk failed as a damaged file; this tells the two apart.
+int failedRead(const std::string& path);
 // A write by row found fewer of its rows than it was given, or the rows of
 // a record set are no longer those its command gives: another program
 // changed them since they were read. The number the Jet provider gives it.

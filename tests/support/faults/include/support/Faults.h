@@ -1,0 +1,55 @@
+#pragma once
+// A failing disk for the next child processes of a test (support::runChild,
+// RunningChild): they start with the fault library loaded first, and the
+// faults set here. The test process itself is never affected.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace support {
+
+class ChildFaults {
+ public:
+  // Reads of the file named file (any folder) that reach offset fail with EIO.
+  static ChildFaults readsFailFrom(const std::string& file, long long offset) {
+    return ChildFaults({{"TENSIWIN_FAIL_READS_OF", file}, {"TENSIWIN_FAIL_READS_FROM", std::to_string(offset)}});
+  }
+  // Renames onto the name file (any folder) fail with EIO.
+  static ChildFaults renamesFailOnto(const std::string& file) {
+    return ChildFaults({{"TENSIWIN_FAIL_RENAME_TO", file}});
+  }
+
+  ~ChildFaults() {
+    for (const auto& [name, value] : saved_) {
+      if (value.empty())
+        ::unsetenv(name.c_str());
+      else
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ChildFaults(ChildFaults&& other) noexcept : saved_(std::move(other.saved_)) { other.saved_.clear(); }
+  ChildFaults(const ChildFaults&) = delete;
+  ChildFaults& operator=(const ChildFaults&) = delete;
+  ChildFaults& operator=(ChildFaults&&) = delete;
+
+ private:
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  explicit ChildFaults(const Settings& faults) {
+    Settings all = faults;
+    all.emplace_back("LD_PRELOAD", TENSIWIN_FAULT_SHIM);
+    // A child built with the sanitizers has their library loaded first
+    // already; the fault library beside it brings none of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    all.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                         "verify_asan_link_order=0");
+    for (const auto& [name, value] : all) {
+      const char* before = std::getenv(name.c_str());
+      saved_.emplace_back(name, before ? before : "");
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  Settings saved_;
+};
+
+}  // namespace support
