@@ -1,6 +1,10 @@
 #include "i18n/WModule.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -59,15 +63,32 @@ std::string appDataValue() {
   return {};
 }
 
-std::string executableFolder() {
+// The user's own data folder for the program: $XDG_DATA_HOME/Tensiwin, or
+// ~/.local/share/Tensiwin; never the executable's folder, which a rebuild
+// or an update replaces with the readings in it. Made when missing (once
+// per run and folder).
+std::string userDataFolder() {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) return exe.parent_path().string();
-  // Without /proc there is no executable path; the working folder is the
-  // nearest thing to it and never the file-system root by accident.
-  const fs::path cwd = fs::current_path(ec);
-  return ec ? std::string(".") : cwd.string();
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* user = ::getpwuid(::getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    base = std::string(home && *home ? home : "/tmp") + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string folder = base + "/Tensiwin";
+  static std::string made;
+  if (made != folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    made = folder;
+  }
+  return folder;
 }
 
 std::string settingsFilePath(const std::string& file) {
@@ -134,7 +155,7 @@ void textsShownFrom(std::string_view offset) {
 
 std::string getPath() {
   std::string appData = appDataValue();
-  return appData.empty() ? executableFolder() : appData;
+  return appData.empty() ? userDataFolder() : appData;
 }
 
 std::string GetIniFileName() {

@@ -19,10 +19,6 @@ namespace {
 
 const std::string FreshSettings = "[ENVIRENMENT]\nLANGMODE=2\nLANG_OFFSET=0\n";
 
-std::string executableFolder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // Every test is a new run: empty caches, a data folder of its own, a locale
 // of its choosing.
 class StringLoader : public ::testing::Test {
@@ -52,17 +48,29 @@ class StringLoader : public ::testing::Test {
   TempDir data;
 };
 
-TEST_F(StringLoader, DataFolderIsAppDataElseTheExecutablesFolder) {
+TEST_F(StringLoader, DataFolderIsAppDataElseTheUsersDataFolder) {
   EXPECT_EQ(WModule::getPath(), data.path());
 
   env.unsetAnyCase("AppData");
   env.set("APPDATA", "/some/where/");
   EXPECT_EQ(WModule::getPath(), "/some/where/");  // exactly the text, any spelling of the name
 
+  // Without it, the user's data folder, made when missing; never the
+  // executable's folder, which a rebuild replaces.
+  TempDir home;
+  env.set("HOME", home.path().c_str());
+  env.set("XDG_DATA_HOME", nullptr);
   env.set("APPDATA", "");
-  EXPECT_EQ(WModule::getPath(), executableFolder());
+  EXPECT_EQ(WModule::getPath(), home.path() + "/.local/share/Tensiwin");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/.local/share/Tensiwin"));
   env.unsetAnyCase("AppData");
-  EXPECT_EQ(WModule::getPath(), executableFolder());
+  EXPECT_EQ(WModule::getPath(), home.path() + "/.local/share/Tensiwin");
+  env.set("XDG_DATA_HOME", (home.path() + "/data/").c_str());
+  EXPECT_EQ(WModule::getPath(), home.path() + "/data/Tensiwin");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/data/Tensiwin"));
+  env.set("XDG_DATA_HOME", "relative/path");  // not a base folder: ignored
+  EXPECT_EQ(WModule::getPath(), home.path() + "/.local/share/Tensiwin");
+  EXPECT_NE(WModule::getPath(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
 }
 
 TEST_F(StringLoader, SettingsFileNameAndPlace) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -850,6 +851,34 @@ TEST_F(DataFolderTest, ASettingsFileThatLinksToTheDatabaseNeverWritesOverIt) {
     EXPECT_EQ(own.readFile("blood.mdb"), database) << ::testing::PrintToString(child.reports);
     EXPECT_EQ(readingsIn(own.database()), 200);
   }
+}
+
+// Started without AppData (as from a menu, not through scripts/run), the
+// program keeps its files in the user's data folder, never beside its
+// executable, where a clean rebuild would delete the readings.
+TEST_F(DataFolderTest, WithoutAppDataTheFilesGoToTheUsersDataFolder) {
+  support::TempDataFolder home;
+  const fs::path besideExecutable = fs::read_symlink("/proc/self/exe").parent_path() / "blood.mdb";
+  const bool wasBeside = fs::exists(besideExecutable);
+  const auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto savedHome = saved("HOME"), savedXdg = saved("XDG_DATA_HOME");
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  const support::ChildResult child = support::runChild("start", "");
+  savedHome ? ::setenv("HOME", savedHome->c_str(), 1) : ::unsetenv("HOME");
+  if (savedXdg) ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+
+  ASSERT_TRUE(child.exited(0)) << child.report("failure");
+  EXPECT_EQ(child.report("ends"), "0");
+  EXPECT_EQ(child.reports.count("box"), 0u) << child.report("box");
+  const std::string folder = home.path() + "/.local/share/Tensiwin";
+  EXPECT_TRUE(fs::is_regular_file(folder + "/blood.mdb"));
+  EXPECT_TRUE(fs::is_regular_file(folder + "/backup.mdb"));
+  EXPECT_TRUE(fs::is_regular_file(folder + "/" + WModule::GetIniFileName()));
+  EXPECT_EQ(fs::exists(besideExecutable), wasBeside) << "nothing was made beside the executable";
 }
 
 // ---- One program on one database ---------------------------------------------

@@ -15,7 +15,8 @@ inline constexpr const char* LangModeKey = "LANGMODE";
 inline constexpr const char* LangOffsetKey = "LANG_OFFSET";
 
 // The data folder: AppData (name matched ignoring case) when set and not
-// empty, else the folder of the executable, without a trailing "/".
+// empty, else the user's data folder for the program ($XDG_DATA_HOME/Tensiwin,
+// else ~/.local/share/Tensiwin), made when missing.
 std::string getPath();
 
 // The settings file's name, "pdmenv" and the version numbers and ".ini";
