@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTableView>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,7 @@
 
 #include "database/DataFolder.h"
 #include "download/Form5.h"
+#include "views/Form3.h"
 #include "i18n/WModule.h"
 #include "support/ChildProcess.h"
 #include "support/Faults.h"
@@ -264,6 +266,20 @@ const support::ChildRole exitWhileCopying("exit-while-copying", [](const std::st
   char name[] = "child";
   char* argv[] = {name, nullptr};
   return shell::runProgram(1, argv);
+});
+
+// A start that renames zone 1's user in the zone-name editor, as a user
+// does, once the backup of the start has ended.
+const support::ChildRole renameZoneUser("rename-zone-user", [](const std::string&) {
+  ChildRun run;
+  run.start();
+  Form1::instance().EDIT1.click();
+  Form3& editor = Form3::instance();
+  editor.fname1.setText("Anna");
+  editor.save2.click();
+  support::childReport("renamed", forms::exists<Form3>() && editor.Visible() ? "0" : "1");
+  run.report();
+  return 0;
 });
 
 // ---- The tests ----------------------------------------------------------------
@@ -879,6 +895,34 @@ TEST_F(DataFolderTest, WithoutAppDataTheFilesGoToTheUsersDataFolder) {
   EXPECT_TRUE(fs::is_regular_file(folder + "/backup.mdb"));
   EXPECT_TRUE(fs::is_regular_file(folder + "/" + WModule::GetIniFileName()));
   EXPECT_EQ(fs::exists(besideExecutable), wasBeside) << "nothing was made beside the executable";
+}
+
+// A write that reported success survives a power cut: by the time it is
+// done, the removal of its journal has reached the disk too (the folder is
+// synced after it), so no journal comes back after the cut to roll the
+// write back.
+TEST_F(DataFolderTest, AWriteThatSucceededHasTheRemovalOfItsJournalOnDisk) {
+  support::TempDataFolder own, logs;
+  seed(own, 20);
+  ado::closeAllConnections();
+  const std::string log = logs.file("syncs.log");
+  support::ChildResult child;
+  {
+    const auto faults = support::ChildFaults::syncsLoggedTo(log);
+    child = support::runChild("rename-zone-user", own.path());
+  }
+  ASSERT_TRUE(child.exited(0)) << child.report("failure");
+  ASSERT_EQ(child.report("renamed"), "1") << child.report("box");
+  EXPECT_EQ(support::valueIn(own.database(), "SELECT FirstName FROM Pateintdata WHERE PatientID = 1"), "Anna");
+
+  std::vector<std::string> lines;
+  std::istringstream text(logs.readFile("syncs.log"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const auto removed = std::find(lines.rbegin(), lines.rend(), "unlink blood.mdb-journal");
+  ASSERT_NE(removed, lines.rend()) << "the rename wrote through a journal";
+  const std::string folderSynced = "sync-folder " + fs::canonical(own.path()).string();
+  EXPECT_NE(std::find(lines.rbegin(), removed, folderSynced), removed)
+      << "the folder was not synced after the journal went:\n" << ::testing::PrintToString(lines);
 }
 
 // ---- One program on one database ---------------------------------------------

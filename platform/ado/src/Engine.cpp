@@ -130,6 +130,11 @@ SqliteConnection::SqliteConnection(const std::string& path) : path_(path) {
     com::raise(com::err::DatabaseError, "Cannot open '" + path + "': " + text);
   }
   sqlite3_extended_result_codes(db_, 1);
+  // A write that reported success survives a power cut: in the engine's
+  // default journal mode the commit is complete only once the journal's
+  // removal is on the disk too (the folder synced after it); until then a
+  // cut brings the journal back and the write rolls back.
+  sqlite3_exec(db_, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
   // Another program (or a second instance) holding the file waits a while
   // instead of failing at once.
   sqlite3_busy_timeout(db_, 5000);

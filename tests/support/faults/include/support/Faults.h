@@ -1,5 +1,6 @@
 #pragma once
-// A failing disk for the next child processes of a test (support::runChild,
+// A failing disk, or one that tells what reached it, for the next child
+// processes of a test (support::runChild,
 // RunningChild): they start with the fault library loaded first, and the
 // faults set here. The test process itself is never affected.
 
@@ -18,6 +19,12 @@ class ChildFaults {
   // Renames onto the name file (any folder) fail with EIO.
   static ChildFaults renamesFailOnto(const std::string& file) {
     return ChildFaults({{"TENSIWIN_FAIL_RENAME_TO", file}});
+  }
+  // No fault: every removal of a file and every sync of a file or folder is
+  // logged, a line each, to the file log ("unlink <name>", "sync <name>",
+  // "sync-folder <path>").
+  static ChildFaults syncsLoggedTo(const std::string& log) {
+    return ChildFaults({{"TENSIWIN_TRACE_SYNCS", log}});
   }
 
   ~ChildFaults() {
