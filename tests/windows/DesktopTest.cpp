@@ -15,29 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "Waits.h"
 #include "statistics/ExtremeListWindow.h"
 #include "support/Desktop.h"
 #include "support/MainWindowTest.h"
 
 namespace {
 
-// A window with the frame the window manager drew around it.
-QRect frameOf(QWidget* w) { return w->windowHandle()->frameGeometry(); }
-
-bool hasFrame(QWidget* w) {
-  return w->isVisible() && w->windowHandle() && w->windowHandle()->frameMargins().top() > 0;
-}
-
-// Waits until the window manager has framed a shown window (on a busy
-// machine that may take a while).
-bool framed(QWidget* w) {
-  return QTest::qWaitFor(
-      [w] {
-        forms::processEvents();
-        return hasFrame(w) && w->windowHandle()->isExposed();
-      },
-      20000);
-}
+using windows_test::frameOf;
+using windows_test::framed;
+using windows_test::hasFrame;
 
 class DesktopTest : public support::MainWindowTest {};
 

@@ -120,6 +120,38 @@ void placeNewWindow(QWidget* w) {
   placed.emplace_back(w);
 }
 
+// A window shown once the main window (the program's first) is there is
+// owned by it, as the secondary windows of a desktop program are: the
+// window manager keeps it above the main window whatever brings that one
+// forward (a click on it, a taskbar), so it is never lost behind it, and
+// it goes and comes back with it when the main window is minimized. It
+// stays modeless: the main window takes the clicks beside it.
+QWidget* ownerOf(QWidget* w) {
+  QWidget* main = firstShown();
+  return main != w ? main : nullptr;
+}
+
+// Before an owned window is first placed: its type tells the window system
+// that it may belong to another window (one of the plain type is made the
+// transient of no other). It keeps the frame of any other window: title,
+// minimize, maximize and close.
+void makeOwnable(QWidget* w) {
+  if (!ownerOf(w) || w->windowType() == Qt::Dialog) return;
+  w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                    Qt::WindowCloseButtonHint);
+}
+
+// Before an owned window shows: its owner, on the window system's window
+// (made now, where it is placed, if need be). An owner that does not show
+// leaves it owned by the program as a whole.
+void nameOwner(QWidget* w) {
+  QWidget* owner = ownerOf(w);
+  if (!owner || w->windowType() != Qt::Dialog) return;
+  w->winId();  // creates it
+  if (QWindow* handle = w->windowHandle())
+    handle->setTransientParent(owner->isVisible() ? owner->windowHandle() : nullptr);
+}
+
 // The property through which a placed panel's controls carry their index.
 constexpr const char* IndexProperty = "ctlIndex";
 
@@ -272,18 +304,22 @@ void Form::Show() {
   const bool firstShow = !d_->everShown;
   if (!d_->everShown) {
     d_->everShown = true;
+    makeOwnable(w);
     // The layout's designed size, but never below what its contents need.
     w->resize(w->size().expandedTo(w->minimumSizeHint()));
     placeNewWindow(w);
     if (!firstShown()) firstShown() = w;
   }
+  nameOwner(w);
   // Showing a visible window brings it to the front.
   if (w->isVisible()) w->raise();
   w->show();
   // Once shown: the load may have added widgets of its own, and some are
   // laid out only now.
   if (firstShow) internal::arrangeKeyboard(w);
-  w->activateWindow();
+  // Asked of the window itself: Qt counts a window as active already while
+  // another window of its owner's has the focus, and would not ask.
+  if (QWindow* handle = w->windowHandle()) handle->requestActivate();
 }
 
 void Form::Hide() {

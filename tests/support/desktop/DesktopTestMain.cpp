@@ -1,6 +1,7 @@
 // GoogleTest main for the window tests on a desktop: the tests run on real
 // windows on a private X display with a window manager. Listing the tests
-// (as the build does) needs no display.
+// (as the build does) needs no display. Started as a child, it plays the
+// role the parent test asked for, on the parent's display.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <memory>
 
 #include "forms/Runtime.h"
+#include "support/ChildProcess.h"
 #include "support/Desktop.h"
 
 int main(int argc, char** argv) {
+  if (const int status = support::playChildRole(); status >= 0) return status;
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
   testing::InitGoogleTest(&argc, argv);

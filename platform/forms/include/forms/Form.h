@@ -59,7 +59,9 @@ class Form {
   // for the first time, a window goes where the system puts a new window
   // (cascading from the last one shown), with the focus on its first
   // control; Tab and Shift+Tab then go from control to control in the
-  // order a person reads the window.
+  // order a person reads the window. Every window shown after the main
+  // window (the first one shown) belongs to it: the window system keeps it
+  // above the main window, which stays usable beside it.
   void Show();
   void Hide();
   // Runs Form_QueryUnload (mode vbFormCode); unless it cancels, hides the
