@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include "PrintSupport.h"
@@ -291,6 +293,30 @@ TEST_F(ReadingsReportTest, LaterPagesReadAfterAWriteShowTheRowsOfTheClick) {
   for (int n = 600; n >= 1; --n) expected.push_back(n);
   EXPECT_EQ(printed, expected);
   EXPECT_TRUE(pages.join(' ').indexOf(QStringLiteral("New")) < 0);
+}
+
+// Ctrl+P prints as the Print button does, wherever the focus is.
+TEST_F(ReadingsReportTest, CtrlPPrintsThroughThePrintDialog) {
+  db().readings(1, 40);
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+  QWidget* window = DataReport1::instance().widget();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* page = window->findChild<QWidget*>(QStringLiteral("reportScroll"));
+  ASSERT_NE(page, nullptr);
+  page->setFocus(Qt::TabFocusReason);
+
+  bool asked = false;
+  printtest::whenModalOpens<QPrintDialog>([&asked](QPrintDialog* dialog) {
+    asked = true;
+    dialog->accept();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(asked) << "no print dialog";
+  EXPECT_EQ(boxes.count(), 0u);
+  expectPages(pageTexts(cups->waitForPdfs(1).front()), 2);
 }
 
 // A queue that refuses jobs: the print ends in run-time error 482 with

@@ -9,7 +9,10 @@
 // does not query them anew.
 //
 // The window itself is a window of the program (its layout gives caption and
-// size); the report's viewer fills it when it loads.
+// size); the report's viewer fills it when it loads. Tab walks the viewer's
+// toolbar and page as it walks any window's controls; Ctrl+P prints, Page Up
+// and Page Down turn one page, Ctrl+Home and Ctrl+End go to the first and
+// the last.
 
 #include <cstdint>
 #include <memory>
