@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
@@ -73,6 +74,8 @@ const std::string& ReportControl::Caption() const {
   if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
   return text_;
 }
+
+void ReportControl::setWidth(long width) { width_ = width; }
 
 void ReportControl::setCaption(const std::string& caption) {
   if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
@@ -509,6 +512,10 @@ void DataReport::Refresh() {
   d_->current = 1;
   d_->readPage(d_->geometry(d_->paper()), 1);
   d_->relayout();
+}
+
+long DataReport::TextWidth(const std::string& text) {
+  return std::lround(std::ceil(QFontMetricsF(d_->font()).horizontalAdvance(q(text))));
 }
 
 long DataReport::Pages() { return d_->pages(d_->paper()); }

@@ -41,6 +41,9 @@ class ReportControl {
   long Top() const { return top_; }
   long Width() const { return width_; }
   long Height() const { return height_; }
+  // The text is drawn within the control's box: what passes its right
+  // edge is cut off.
+  void setWidth(long width);
   // A text box has no caption: error 438.
   const std::string& Caption() const;
   void setCaption(const std::string& caption);
@@ -85,6 +88,8 @@ class DataReport : public forms::Form {
   // The report's text: a font family and its size in points. Characters the
   // family lacks come from a CJK face.
   void setFont(const std::string& family, double points);
+  // The width of text in the report's font, in twips.
+  long TextWidth(const std::string& text);
   // Margins of every page, in twips.
   long LeftMargin = 1440, TopMargin = 1440, RightMargin = 1440, BottomMargin = 1440;
 
