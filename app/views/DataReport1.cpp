@@ -1,5 +1,7 @@
 #include "views/DataReport1.h"
 
+#include <algorithm>
+
 #include "forms/Runtime.h"
 #include "i18n/WModule.h"
 #include "shell/Form1.h"
@@ -22,6 +24,9 @@ ReportControl field(std::string name, long left, long top, long width, long heig
   return {ReportControl::Kind::TextBox, std::move(name), left, top, width, height, std::move(dataField)};
 }
 
+// The reading number's column as designed: five digits.
+constexpr long NumberWidth = 480;
+
 // The report's sections and controls, in twips within their section.
 std::vector<ReportSection> definition() {
   return {
@@ -37,7 +42,7 @@ std::vector<ReportSection> definition() {
        ReportSection::Kind::Detail,
        447,
        {field("txtFirstName", 120, 144, 864, 240, "FirstName"), field("txtLastName", 1300, 144, 870, 240, "LastName"),
-        field("Text1", 2304, 144, 480, 240, "Number"), field("Text2", 3000, 144, 864, 240, "Date"),
+        field("Text1", 2304, 144, NumberWidth, 240, "Number"), field("Text2", 3000, 144, 864, 240, "Date"),
         field("Text3", 4150, 144, 750, 240, "Time"), field("Text4", 5170, 144, 720, 240, "Systolic"),
         field("Text5", 6150, 144, 720, 240, "Diastolic"), field("Text6", 7150, 144, 432, 240, "Pulse")}},
       {"Section3",
@@ -62,6 +67,17 @@ constexpr ReportCaption ReportCaptions[] = {
     {"Section2", "Label1", ids.firstName},       {"Section2", "Label2", ids.lastName},
     {"Section3", "Label3", ids.pageField},       {"Section3", "Label6", ids.page},
 };
+
+// A zone past 99,999 readings has numbers of six digits and more: the number
+// column takes the width of the zone's largest number, never less than
+// designed. The rows run from the highest number down, so the first row
+// holds it, and no other row is read for it.
+void fitNumberColumn(print::DataReport& report, ado::Recordset& rows) {
+  long width = NumberWidth;
+  const int number = rows.FieldIndex("Number");
+  if (number >= 0 && rows.RecordCount() > 0) width = std::max(width, report.TextWidth(rows.cellText(0, number)));
+  report.Sections("Section1").Controls("Text1").setWidth(width);
+}
 
 }  // namespace
 
@@ -100,6 +116,7 @@ void Form1::print2_Click() {
     // A caption that cannot be set keeps the text it has.
     for (const ReportCaption& c : ReportCaptions)
       forms::resumeNext([&] { setReportLableValue(report, c.section, c.control, LoadWResString(c.id)); });
+    fitNumberColumn(report, environment.rsCommand1.Rows());
     report.Refresh();
     report.Show();
   } catch (...) {

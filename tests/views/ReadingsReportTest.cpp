@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include "PrintSupport.h"
@@ -61,6 +65,25 @@ std::vector<int> numbersOn(const QString& page) {
     if (m.hasMatch()) numbers.push_back(m.captured(1).toInt());
   }
   return numbers;
+}
+
+// The widths of the glyphs drawn in a cell of a picture: the runs of
+// columns that hold ink, left to right.
+std::vector<int> glyphWidths(const QImage& picture, const QRect& cell) {
+  const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
+  std::vector<int> widths;
+  int run = 0;
+  for (int x = cell.left(); x <= cell.right() + 1; ++x) {
+    bool ink = false;
+    for (int y = cell.top(); x <= cell.right() && y <= cell.bottom() && !ink; ++y) ink = image.constScanLine(y)[x] < 128;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      widths.push_back(run);
+      run = 0;
+    }
+  }
+  return widths;
 }
 
 struct Language {
@@ -292,6 +315,102 @@ TEST_F(ReadingsReportTest, LaterPagesReadAfterAWriteShowTheRowsOfTheClick) {
   EXPECT_EQ(printed, expected);
   EXPECT_TRUE(pages.join(' ').indexOf(QStringLiteral("New")) < 0);
 }
+
+// Ctrl+P prints as the Print button does, wherever the focus is.
+TEST_F(ReadingsReportTest, CtrlPPrintsThroughThePrintDialog) {
+  db().readings(1, 40);
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+  QWidget* window = DataReport1::instance().widget();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* page = window->findChild<QWidget*>(QStringLiteral("reportScroll"));
+  ASSERT_NE(page, nullptr);
+  page->setFocus(Qt::TabFocusReason);
+
+  bool asked = false;
+  printtest::whenModalOpens<QPrintDialog>([&asked](QPrintDialog* dialog) {
+    asked = true;
+    dialog->accept();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(asked) << "no print dialog";
+  EXPECT_EQ(boxes.count(), 0u);
+  expectPages(pageTexts(cups->waitForPdfs(1).front()), 2);
+}
+
+// A zone past 99,999 readings: the numbers of six and seven digits are
+// drawn whole, printed and on screen, the zone's largest on the first line.
+class LargeNumbersReport : public ReadingsReportTest, public testing::WithParamInterface<int> {
+ protected:
+  // Expects the number on a detail line of the first page whole: one
+  // glyph for every digit, and each digit as wide as the same digit
+  // elsewhere in the number (a cut one is narrower). The cell runs from the
+  // number's left edge to the date's.
+  static void expectWhole(const QImage& page, double pixelsPerTwip, int line, int number) {
+    DataReport1& report = DataReport1::instance();
+    print::ReportSection& detail = report.Sections("Section1");
+    const double left = report.LeftMargin + detail.Controls("Text1").Left();
+    const double right = report.LeftMargin + detail.Controls("Text2").Left();
+    const double top = report.TopMargin + report.Sections("Section2").Height() + line * detail.Height() +
+                       detail.Controls("Text1").Top();
+    const QRect cell(QPoint(std::lround(left * pixelsPerTwip), std::lround(top * pixelsPerTwip)),
+                     QPoint(std::lround(right * pixelsPerTwip) - 1,
+                            std::lround((top + detail.Controls("Text1").Height()) * pixelsPerTwip) - 1));
+    const std::string digits = std::to_string(number);
+    SCOPED_TRACE(digits);
+    const std::vector<int> widths = glyphWidths(page, cell);
+    ASSERT_EQ(widths.size(), digits.size());
+    for (size_t i = 0; i < digits.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (digits[j] == digits[i]) {
+          EXPECT_NEAR(widths[i], widths[j], 1) << "digit " << i + 1 << " is cut";
+        }
+  }
+};
+
+TEST_P(LargeNumbersReport, DrawsTheZonesLargestNumberWhole) {
+  const int largest = GetParam();
+  for (int n = largest - 2; n <= largest; ++n)
+    db().reading({1, n, "03/04/2024", "9:15 AM", "121", "081", 72, "Ann", "Lee"});
+  db().readings(2, 3);
+  cups->addPdfPrinter("TensiwinPDF", "A4");
+  Form1& f = start();
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+  DataReport1& report = DataReport1::instance();
+
+  report.PrintReport(false);
+  const std::string pdf = cups->waitForPdfs(1).front();
+  const QStringList pages = pageTexts(pdf);
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_EQ(numbersOn(pages[0]), (std::vector<int>{largest, largest - 1, largest - 2})) << pages[0].toStdString();
+  const int dpi = 300;
+  const QImage printed(QString::fromStdString(png(pdf, 1, dpi)));
+  ASSERT_FALSE(printed.isNull());
+  for (int line = 0; line < 3; ++line) expectWhole(printed, dpi / 1440.0, line, largest - line);
+
+  // The page on show, at 200 %.
+  QWidget* window = report.widget();
+  auto* zoom = window->findChild<QComboBox*>(QStringLiteral("zoom"));
+  auto* view = window->findChild<QWidget*>(QStringLiteral("reportPage"));
+  ASSERT_TRUE(zoom && view);
+  zoom->setCurrentIndex(zoom->findData(QStringLiteral("200")));
+  const QImage shown = view->grab().toImage();
+  for (int line = 0; line < 3; ++line) expectWhole(shown, view->logicalDpiX() / 1440.0 * 2, line, largest - line);
+  EXPECT_EQ(boxes.count(), 0u);
+
+  // Another zone's report has the column as designed again.
+  report.widget()->close();
+  f.main3.setTab(1);
+  f.print2.click();
+  ASSERT_TRUE(reportOpen());
+  EXPECT_EQ(DataReport1::instance().Sections("Section1").Controls("Text1").Width(), 480);
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, LargeNumbersReport, testing::Values(100000, 1000000),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // A queue that refuses jobs: the print ends in run-time error 482 with
 // CUPS's reason, nothing reaches the queue, and the report stays usable.

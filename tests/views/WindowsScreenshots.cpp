@@ -10,7 +10,8 @@
 //
 // The pictures are named after the window, the layout and the tab
 // ("form1-L3t0-results.png", "form2-L3t0.png"...); "form1-L3t0-focus.png"
-// shows the main window with the keyboard's focus on "View Chart". Language mode "1"
+// shows the main window with the keyboard's focus on "View Chart",
+// "report-L3t0-focus.png" the report window with it on Print. Language mode "1"
 // follows the system language (LANG), "2" (the default) is English. The
 // layout defaults to 3, the tab to 0.
 #include <QApplication>
@@ -163,6 +164,27 @@ int main(int argc, char** argv) {
 
   forms::guarded([&] { f.print2.click(); });
   saveOpen<DataReport1>("report-" + tag);
+  // The keyboard's focus on the report window's Print, reached with Tab
+  // from the page (past the end of the toolbar, back to its first button).
+  if (forms::exists<DataReport1>()) {
+    QWidget* report = DataReport1::instance().widget();
+    report->activateWindow();
+    settle();
+    QWidget* print = report->findChild<QWidget*>(QStringLiteral("printButton"));
+    if (QWidget* page = report->findChild<QWidget*>(QStringLiteral("reportScroll"))) page->setFocus();
+    for (int i = 0; i < 20 && print && QApplication::focusWidget() != print; ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus) break;
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(focus, &tab);
+    }
+    if (print && QApplication::focusWidget() == print) {
+      save(report, "report-" + tag + "-focus");
+    } else {
+      std::fprintf(stderr, "no keyboard focus on the report window's Print\n");
+      ++failures;
+    }
+  }
   close<DataReport1>();
 
   // The save window over 40 readings staged for the tab's zone, as a

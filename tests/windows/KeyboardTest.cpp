@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -51,6 +52,11 @@ std::string nameOf(QWidget* w) {
 QRect surroundings(QWidget* window, QWidget* w) {
   return QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
 }
+
+// The report viewer's controls in reading order: the toolbar left to
+// right, then the page.
+const Names ReportViewerStops{"printButton", "pageSetupButton", "firstPageButton", "previousPageButton", "pageNumber",
+                              "nextPageButton", "lastPageButton", "zoom", "reportScroll"};
 
 class KeyboardTest : public support::MainWindowTest {
  protected:
@@ -213,7 +219,7 @@ TEST_F(KeyboardTest, TabWalksEveryOtherWindowInReadingOrder) {
          f.print2.click();
          return DataReport1::instance();
        },
-       [] { return Names{"pageNumber", "zoom", "reportScroll"}; }},
+       [] { return ReportViewerStops; }},
   };
   for (const Window& window : windows) {
     SCOPED_TRACE(window.name);
@@ -298,6 +304,51 @@ TEST_F(KeyboardTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   forms::processEvents();
   EXPECT_FALSE(forms::exists<Form4>());
+}
+
+// The report viewer turns its pages by the keys of a document wherever the
+// focus is, the page number's box included (whose text would take Ctrl+Home
+// and Ctrl+End); Enter and Space press its focused buttons.
+TEST_F(KeyboardTest, TheReportViewerTurnsPagesByKeysWhereverTheFocusIs) {
+  db().readings(1, 200);
+  Form1& f = start();
+  user([&] { f.print2.click(); });
+  DataReport1& report = DataReport1::instance();
+  QWidget* window = report.widget();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const long last = report.Pages();
+  ASSERT_GE(last, 4);
+
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    long page;  // the page shown after it
+  };
+  const std::vector<Press> presses{{Qt::Key_PageDown, Qt::NoModifier, 2}, {Qt::Key_PageDown, Qt::NoModifier, 3},
+                                   {Qt::Key_PageUp, Qt::NoModifier, 2},   {Qt::Key_End, Qt::ControlModifier, last},
+                                   {Qt::Key_PageDown, Qt::NoModifier, last}, {Qt::Key_Home, Qt::ControlModifier, 1},
+                                   {Qt::Key_PageUp, Qt::NoModifier, 1}};
+  for (const std::string& stop : ReportViewerStops) {
+    SCOPED_TRACE(stop);
+    auto* control = window->findChild<QWidget*>(QString::fromStdString(stop));
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    for (const Press& press : presses) {
+      QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+      EXPECT_EQ(report.CurrentPage(), press.page) << QKeySequence(press.key | press.modifiers).toString().toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), control) << "the focus stays where it was";
+  }
+
+  auto* next = window->findChild<QWidget*>(QStringLiteral("nextPageButton"));
+  next->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(next, Qt::Key_Return);
+  EXPECT_EQ(report.CurrentPage(), 2);
+  QTest::keyClick(next, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(report.CurrentPage(), 3);
+  QTest::keyClick(next, Qt::Key_Space);
+  EXPECT_EQ(report.CurrentPage(), 4);
+  EXPECT_EQ(boxes.count(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -199,6 +200,22 @@ class FocusRing : public QObject {
   QPointer<QFocusFrame> ring_;
 };
 
+// Enter on a focused tool button presses it, as it does a push button (a
+// tool button knows only Space).
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    static_cast<QToolButton*>(watched)->click();
+    return true;
+  }
+};
+
 }  // namespace
 
 void arrangeKeyboard(QWidget* window) {
@@ -206,12 +223,14 @@ void arrangeKeyboard(QWidget* window) {
   order.widget(window);
   auto* tabKeys = new TabKeys(window, order.stops);
   auto* ring = new FocusRing(window);
+  auto* enter = new EnterPresses(window);
   window->installEventFilter(tabKeys);
   // Not in a list that drops down from a box: it has keys of its own.
   for (QWidget* w : window->findChildren<QWidget*>())
     if (focusable(w) && w->window() == window) w->installEventFilter(tabKeys);
   for (QWidget* w : order.stops) {
     if (auto* button = qobject_cast<QPushButton*>(w)) button->setAutoDefault(true);
+    if (qobject_cast<QToolButton*>(w)) w->installEventFilter(enter);
     if (FocusRing::needed(w)) w->installEventFilter(ring);
   }
   // The window opens with the focus on its first control.

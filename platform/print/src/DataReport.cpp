@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -72,6 +74,8 @@ const std::string& ReportControl::Caption() const {
   if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
   return text_;
 }
+
+void ReportControl::setWidth(long width) { width_ = width; }
 
 void ReportControl::setCaption(const std::string& caption) {
   if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
@@ -270,6 +274,7 @@ struct DataReport::Impl {
   }
 
   void buildViewer(QWidget* window);
+  void arrangeKeys(QToolBar* bar, const std::vector<QAction*>& buttons);
   void relayout();
   void showPage(long page);
   double zoomScale();
@@ -341,6 +346,38 @@ void DataReport::Impl::showPage(long page) {
   if (scroll) scroll->verticalScrollBar()->setValue(0);
 }
 
+// A box of the toolbar would take some of the viewer's keys for its own text
+// (Ctrl+Home and Ctrl+End move within the page number): in the viewer they
+// turn the pages wherever the focus is.
+class ViewerKeysFirst : public QObject {
+ public:
+  ViewerKeysFirst(QObject* parent, std::vector<QAction*> actions) : QObject(parent), actions_(std::move(actions)) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const QAction* a : actions_)
+      if (a->shortcut() == pressed) return true;  // left unclaimed: the action's shortcut takes it
+    return false;
+  }
+
+ private:
+  std::vector<QAction*> actions_;
+};
+
+// Tab reaches every button of the toolbar, in the order they stand, with
+// the boxes and the page (the window's keyboard walks them all as it does
+// the controls of the program's other windows).
+void DataReport::Impl::arrangeKeys(QToolBar* bar, const std::vector<QAction*>& buttons) {
+  for (QAction* a : buttons) {
+    QWidget* button = bar->widgetForAction(a);
+    button->setObjectName(a->objectName().replace(QLatin1String("Action"), QLatin1String("Button")));
+    button->setFocusPolicy(Qt::TabFocus);
+  }
+  pageBox->installEventFilter(new ViewerKeysFirst(pageBox, buttons));
+}
+
 void DataReport::Impl::buildViewer(QWidget* window) {
   QLayout* layout = window->layout();
   if (!layout) {
@@ -389,6 +426,15 @@ void DataReport::Impl::buildViewer(QWidget* window) {
   scroll->setWidget(view);
   layout->addWidget(bar);
   layout->addWidget(scroll);
+
+  // The keys of a document viewer: Ctrl+P prints, Page Up and Page Down
+  // turn one page, Ctrl+Home and Ctrl+End go to the first and the last.
+  printAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  firstAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+  previousAction->setShortcut(QKeySequence(Qt::Key_PageUp));
+  nextAction->setShortcut(QKeySequence(Qt::Key_PageDown));
+  lastAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+  arrangeKeys(bar, {printAction, setupAction, firstAction, previousAction, nextAction, lastAction});
 
   // Every action of the viewer is a user's event: a failure ends it with a
   // message and the window stays usable.
@@ -466,6 +512,10 @@ void DataReport::Refresh() {
   d_->current = 1;
   d_->readPage(d_->geometry(d_->paper()), 1);
   d_->relayout();
+}
+
+long DataReport::TextWidth(const std::string& text) {
+  return std::lround(std::ceil(QFontMetricsF(d_->font()).horizontalAdvance(q(text))));
 }
 
 long DataReport::Pages() { return d_->pages(d_->paper()); }

@@ -9,7 +9,10 @@
 // does not query them anew.
 //
 // The window itself is a window of the program (its layout gives caption and
-// size); the report's viewer fills it when it loads.
+// size); the report's viewer fills it when it loads. Tab walks the viewer's
+// toolbar and page as it walks any window's controls; Ctrl+P prints, Page Up
+// and Page Down turn one page, Ctrl+Home and Ctrl+End go to the first and
+// the last.
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +41,9 @@ class ReportControl {
   long Top() const { return top_; }
   long Width() const { return width_; }
   long Height() const { return height_; }
+  // The text is drawn within the control's box: what passes its right
+  // edge is cut off.
+  void setWidth(long width);
   // A text box has no caption: error 438.
   const std::string& Caption() const;
   void setCaption(const std::string& caption);
@@ -82,6 +88,8 @@ class DataReport : public forms::Form {
   // The report's text: a font family and its size in points. Characters the
   // family lacks come from a CJK face.
   void setFont(const std::string& family, double points);
+  // The width of text in the report's font, in twips.
+  long TextWidth(const std::string& text);
   // Margins of every page, in twips.
   long LeftMargin = 1440, TopMargin = 1440, RightMargin = 1440, BottomMargin = 1440;
 
