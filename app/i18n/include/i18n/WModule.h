@@ -35,6 +35,9 @@ bool WriteIniString(const std::string& section, const std::string& key, const st
 // text the empty text.
 std::string LoadWResString(std::int32_t id);
 
+// The platform's own words (strings/PlatformTexts.h) follow the language of
+// the texts from the first lookup on.
+//
 // Told the language the texts are shown in, by a lookup that finds it
 // changed (the first lookup of a run, or in mode "1" one after the system's
 // language changed), so that what the platform shows of its own can follow.
@@ -62,7 +65,7 @@ std::string GetSystemCodePage();
 std::string GetLocaleText(std::int32_t localeId, std::int32_t infoType);
 
 // Clears the module's caches (settings-file name, language mode, offset,
-// the language observer),
+// the language observer) and gives the platform's own words English again,
 // so each test starts like a new run. The program never calls it.
 void resetForTests();
 
