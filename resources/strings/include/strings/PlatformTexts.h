@@ -32,12 +32,17 @@ enum class PlatformText {
 
     // ---- The standard descriptions of run-time errors, by number
     InvalidProcedureCall,   // 5
+    Overflow,               // 6
     OutOfMemory,            // 7
     SubscriptOutOfRange,    // 9
     TypeMismatch,           // 13
     DeviceIoError,          // 57
     DeviceUnavailable,      // 68
     ObjectNotSet,           // 91
+    ControlArrayElementMissing, // 340, %1 the index
+    InvalidPropertyValue,   // 380
+    InvalidPropertyArrayIndex, // 381
+    TextPropertyReadOnly,   // 383
     CannotCreateObject,     // 429
     NoSuchMember,           // 438
     WrongArgumentCount,     // 450
