@@ -209,6 +209,19 @@ constexpr Entry table[] = {
      {u8"The old backup '%1' could not be kept as '%2' (%3), so no new database was made.",
       u8"舊的備份「%1」無法保留為「%2」（%3），因此沒有建立新的資料庫。",
       u8"旧的备份“%1”无法保留为“%2”（%3），因此没有创建新的数据库。"}},
+    {T::HeldByAnotherProgram,
+     {u8"another program holds it: %1", u8"另一個程式正在使用它：%1", u8"另一个程序正在使用它：%1"}},
+    {T::NotAFile, {u8"not a file", u8"不是檔案", u8"不是文件"}},
+    {T::NotADatabaseFile,
+     {u8"it does not start as an SQLite database", u8"檔案的開頭不是資料庫的格式", u8"文件的开头不是数据库的格式"}},
+    {T::TableKind, {u8"table", u8"資料表", u8"表"}},
+    {T::ViewKind, {u8"view", u8"檢視", u8"视图"}},
+    {T::SchemaObjectUnreadable, {u8"%1 %2 cannot be read (%3)", u8"%1 %2 無法讀取（%3）", u8"%1 %2 无法读取（%3）"}},
+    {T::SchemaObjectLacks, {u8"%1 %2 lacks %3", u8"%1 %2 缺少 %3", u8"%1 %2 缺少 %3"}},
+    {T::SchemaObjectColumnOrder,
+     {u8"%1 %2 does not begin with the columns %3 in this order", u8"%1 %2 開頭的欄位不是依序為 %3",
+      u8"%1 %2 开头的列不是依次为 %3"}},
+    {T::BackupJournalMode, {u8"journal mode: %1", u8"日誌模式：%1", u8"日志模式：%1"}},
 };
 
 constexpr bool inEnumOrder()

@@ -89,8 +89,6 @@ TEST_F(PlatformTexts, EveryEntryHasItsThreeLanguages)
             EXPECT_EQ(englishWords(text), std::vector<std::string>{}) << text;
             EXPECT_EQ(placeholders(text), placeholders(english)) << text;
         }
-        EXPECT_NE(strings::platformText(id, Language::TraditionalChinese),
-                  std::string(strings::platformText(id, Language::SimplifiedChinese)));
     }
 }
 

@@ -113,6 +113,15 @@ enum class PlatformText {
     DatabaseInUseThrough,    // %1 the path given, %2 the file it reaches
     DataFolderInUse,         // %1 the folder
     OldBackupNotKept,        // %1 the backup, %2 the name it was to keep, %3 the system's reason
+    HeldByAnotherProgram,    // %1 the engine's reason (why a file cannot be opened now)
+    NotAFile,                // why a file is not a readable database
+    NotADatabaseFile,        // the same, for a file of another kind
+    TableKind,               // the kinds of the schema's objects, in the texts below
+    ViewKind,
+    SchemaObjectUnreadable,  // %1 the kind, %2 the name, %3 the engine's reason
+    SchemaObjectLacks,       // %1 the kind, %2 the name, %3 the columns
+    SchemaObjectColumnOrder, // %1 the kind, %2 the name, %3 the columns
+    BackupJournalMode,       // %1 the engine's answer
 
     Count
 };
