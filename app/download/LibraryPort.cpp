@@ -10,9 +10,12 @@
 #include "cuffport/Cuffport.h"
 #include "cuffport/CuffportReadTimeout.h"
 #include "download/Download.h"
+#include "strings/PlatformTexts.h"
 
 namespace download {
 namespace {
+
+using strings::PlatformText;
 
 void logCall(std::string_view call) {
   if (const auto& log = testing::meterCallLog()) log(call);
@@ -27,7 +30,7 @@ class LibraryPort final : public MeterPort {
   bool open() override {
     const com::HRESULT hr = com::CoCreateInstance(cuffport::CLSID_Cuffport, cuffport::IID__Cuffport, port_.putVoid());
     logCall("create");
-    if (com::failed(hr) || !port_) throw PortFailure("The meter library cannot be created.");
+    if (com::failed(hr) || !port_) throw PortFailure(strings::platformText(PlatformText::MeterLibraryNotCreated));
     // A library without the interface waits its own time for each report.
     if (com::failed(port_->QueryInterface(cuffport::IID_ICuffportReadTimeout, readTimeout_.putVoid())))
       readTimeout_.reset();
@@ -38,7 +41,7 @@ class LibraryPort final : public MeterPort {
     com::VARIANT_BOOL opened = com::VARIANT_FALSE;
     logCall("opendevice");
     if (com::failed(port_->opendevice(vendor.get(), product.get(), &opened)))
-      throw PortFailure("The meter library cannot look for the meter.");
+      throw PortFailure(strings::platformText(PlatformText::MeterNotSearched));
     return opened != com::VARIANT_FALSE;
   }
 
@@ -49,7 +52,7 @@ class LibraryPort final : public MeterPort {
     com::ScopedVariant result;
     logCall("Writedevice");
     if (com::failed(port_->Writedevice(&array, result.get())))
-      throw PortFailure("The meter library cannot send a command.");
+      throw PortFailure(strings::platformText(PlatformText::MeterCommandNotSent));
   }
 
   // A read that fails or times out means the meter stopped answering.

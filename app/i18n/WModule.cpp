@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/AppVersion.h"
+#include "strings/PlatformTexts.h"
 #include "strings/StringTable.h"
 #include "win32/Locale.h"
 #include "win32/Profile.h"
@@ -142,12 +143,14 @@ std::string englishLocale() {
   return "en_" + GetLocaleText(lcid, static_cast<std::int32_t>(win32::LOCALE_SISO3166CTRYNAME));
 }
 
-// Tells the observer the language of the block at offset, when it changed.
-// A block the table does not hold shows English.
+// Tells the platform's own words and the observer the language of the
+// block at offset, when it changed. A block the table does not hold shows
+// English.
 void textsShownFrom(std::string_view offset) {
   const std::int32_t block = offset == "1000" ? 1000 : offset == "2000" ? 2000 : 0;
   if (block == blockTold) return;
   blockTold = block;
+  strings::setPlatformLanguage(strings::languageOfBlock(block));
   if (languageObserver) languageObserver(block == 1000 ? "zh_TW" : block == 2000 ? "zh_CN" : englishLocale());
 }
 
@@ -272,6 +275,7 @@ void setLanguageObserver(LanguageObserver observer) {
 void resetForTests() {
   languageObserver = nullptr;
   blockTold = -1;
+  strings::setPlatformLanguage(strings::Language::English);
   IniFileName.clear();
   langModeCache.clear();
   langOffsetCache.clear();

@@ -30,7 +30,7 @@ void PrintWindowPicture(forms::Form& window, print::PictureBox& picPrint, bool a
   picPrint.setAutoRedraw(false);
   if (!copied) {
     // Never print what the canvas held before.
-    com::raise(ErrNoWindowPicture, "Invalid picture");
+    com::raise(ErrNoWindowPicture);
   }
   picPrint.setPicture(picPrint.Image());
 

@@ -33,20 +33,20 @@ HRESULT guarded(Operation&& operation) {
   } catch (const com::RuntimeError& e) {
     return failure(e.number(), e.description());
   } catch (const std::bad_alloc&) {
-    return failure(7, "Out of memory");
+    return failure(7, com::standardDescription(7));
   } catch (...) {
     com::ClearErrorInfo();
     return com::E_UNEXPECTED;
   }
 }
 
-[[noreturn]] void subscriptOutOfRange() { com::raise(com::err::SubscriptOutOfRange, "Subscript out of range"); }
+[[noreturn]] void subscriptOutOfRange() { com::raise(com::err::SubscriptOutOfRange); }
 
 // A transfer the platform reports as failed: no report within the wait, or
 // a device that failed or went away.
 [[noreturn]] void transferFailed() {
-  if (hid::GetLastError() == ERROR_TIMEOUT) com::raise(com::err::DeviceTimeout, "Device I/O error");
-  com::raise(com::err::DeviceIo, "Device unavailable");
+  if (hid::GetLastError() == ERROR_TIMEOUT) com::raise(com::err::DeviceTimeout);
+  com::raise(com::err::DeviceIo);
 }
 
 bool held(void* handle) { return handle && handle != INVALID_HANDLE_VALUE; }
@@ -259,7 +259,7 @@ void Cuffport::writeReport(const SAFEARRAY* senddata) {
   outputReport[0] = 0;  // report ID
   if (length > 1) {
     if (!senddata || senddata->cDims != 1) subscriptOutOfRange();
-    if (senddata->vt != com::VT_UI1) com::raise(com::err::TypeMismatch, "Type mismatch");
+    if (senddata->vt != com::VT_UI1) com::raise(com::err::TypeMismatch);
     const int64_t lower = senddata->rgsabound[0].lLbound;
     const int64_t upper = lower + senddata->rgsabound[0].cElements - 1;
     const auto* bytes = static_cast<const uint8_t*>(senddata->pvData);

@@ -50,7 +50,7 @@ bool parseNumber(const std::string& text, double& out) {
   return end && *end == '\0' && std::isfinite(out);
 }
 
-[[noreturn]] void mismatch() { raise(err::TypeMismatch, "Type mismatch"); }
+[[noreturn]] void mismatch() { raise(err::TypeMismatch); }
 
 }  // namespace
 

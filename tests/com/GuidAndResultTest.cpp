@@ -4,6 +4,7 @@
 #include "com/Guid.h"
 #include "com/HResult.h"
 #include "com/Unknown.h"
+#include "strings/PlatformTexts.h"
 
 namespace {
 
@@ -75,6 +76,39 @@ TEST(HResult, RaisesTheErrorAFailedCallStandsFor) {
   }
   EXPECT_NO_THROW(raiseIfFailed(S_OK));
   EXPECT_NO_THROW(raiseIfFailed(S_FALSE));
+}
+
+// The standard texts of run-time error numbers, in the language the
+// program shows; a number without a text of its own is an automation error.
+TEST(RuntimeError, StandardTextsFollowTheLanguageShown) {
+  const struct {
+    long number;
+    const char* english;
+    const char* simplified;
+  } cases[] = {
+      {6, "Overflow", "溢出"},
+      {9, "Subscript out of range", "下标越界"},
+      {13, "Type mismatch", "类型不匹配"},
+      {57, "Device I/O error", "设备 I/O 错误"},
+      {68, "Device unavailable", "设备不可用"},
+      {380, "Invalid property value", "无效的属性值"},
+      {481, "Invalid picture", "图片无效"},
+      {12345, "Automation error", "自动化错误"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    for (const auto& [language, text] : {std::pair{strings::Language::English, c.english},
+                                         std::pair{strings::Language::SimplifiedChinese, c.simplified}}) {
+      strings::setPlatformLanguage(language);
+      try {
+        raise(c.number);
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), c.number);
+        EXPECT_EQ(e.description(), text);
+      }
+    }
+  }
+  strings::setPlatformLanguage(strings::Language::English);
 }
 
 }  // namespace

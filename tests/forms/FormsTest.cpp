@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <stdexcept>
+
 #include "TestWindow.h"
+#include "strings/PlatformTexts.h"
 #include "support/MsgBoxRecorder.h"
 #include "support/ProgramState.h"
 
@@ -192,6 +196,42 @@ TEST_F(FormsTest, AUserClickOnTheWidgetIsGuardedToo) {
   qobject_cast<QAbstractButton*>(w.Command1.widget())->click();
   ASSERT_EQ(boxes.count(), 1u);
   EXPECT_EQ(boxes.last().prompt, "Run-time error 13: Type mismatch");
+}
+
+// The guard's own words follow the language the program shows; the text a
+// layer gave its error stays as it was given.
+TEST_F(FormsTest, TheGuardWordsAFailureInTheLanguageShown) {
+  using strings::Language;
+  struct Case {
+    Language language;
+    const char* numbered;
+    const char* standard;
+    const char* unnumbered;
+    const char* unexpected;
+  };
+  const Case cases[] = {
+      {Language::English, "Run-time error 53: File not found", "Run-time error 13: Type mismatch",
+       "Run-time error: bad thing", "Run-time error: unexpected failure"},
+      {Language::TraditionalChinese, "執行階段錯誤 53：File not found", "執行階段錯誤 13：型態不符",
+       "執行階段錯誤：bad thing", "執行階段錯誤：非預期的失敗"},
+      {Language::SimplifiedChinese, "运行时错误 53：File not found", "运行时错误 13：类型不匹配",
+       "运行时错误：bad thing", "运行时错误：意外失败"},
+  };
+  TestWindow& w = forms::instance<TestWindow>();
+  w.Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbered);
+    strings::setPlatformLanguage(c.language);
+    boxes.clear();
+    for (const auto& raise : std::initializer_list<std::function<void()>>{
+             [] { com::raise(53, "File not found"); }, [] { com::raise(com::err::TypeMismatch); },
+             [] { throw std::runtime_error("bad thing"); }, [] { throw 1; }}) {
+      w.Command1.onClick(raise);
+      qobject_cast<QAbstractButton*>(w.Command1.widget())->click();
+    }
+    EXPECT_EQ(boxes.prompts(), (std::vector<std::string>{c.numbered, c.standard, c.unnumbered, c.unexpected}));
+    EXPECT_EQ(boxes.last().title, forms::MessageTitle);
+  }
 }
 
 TEST_F(FormsTest, EndStopsTheHandlerAndEveryLaterOne) {

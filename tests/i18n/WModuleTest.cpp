@@ -7,6 +7,7 @@
 
 #include "Scoped.h"
 #include "i18n/WModule.h"
+#include "strings/PlatformTexts.h"
 #include "strings/StringTable.h"
 #include "win32/Profile.h"
 
@@ -136,22 +137,31 @@ TEST_F(StringLoader, LanguageModeIsReadOnceButTheLocaleAtEveryLookup) {
 
 // The observer hears the language of the texts once, at the first lookup,
 // and again only when a lookup finds it changed; English texts name the
-// system's English, or United States English on any other system.
+// system's English, or United States English on any other system. The
+// platform's own words take the same language.
 TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
+  using strings::Language;
   std::vector<std::string> told;
   const auto listen = [&] { WModule::setLanguageObserver([&](const std::string& locale) { told.push_back(locale); }); };
   struct Case {
     const char* mode;
     const char* lang;
     const char* locale;
+    Language platform;
   };
   const Case cases[] = {
-      {"1", "zh_TW.UTF-8", "zh_TW"}, {"1", "zh_HK", "zh_TW"},        {"1", "zh_CN.UTF-8", "zh_CN"},
-      {"1", "en_GB.UTF-8", "en_GB"}, {"1", "de_DE.UTF-8", "en_US"},  {"1", "C", "en_US"},
-      {"2", "zh_TW.UTF-8", "en_US"}, {"2", "en_AU.UTF-8", "en_AU"},
+      {"1", "zh_TW.UTF-8", "zh_TW", Language::TraditionalChinese},
+      {"1", "zh_HK", "zh_TW", Language::TraditionalChinese},
+      {"1", "zh_CN.UTF-8", "zh_CN", Language::SimplifiedChinese},
+      {"1", "en_GB.UTF-8", "en_GB", Language::English},
+      {"1", "de_DE.UTF-8", "en_US", Language::English},
+      {"1", "C", "en_US", Language::English},
+      {"2", "zh_TW.UTF-8", "en_US", Language::English},
+      {"2", "en_AU.UTF-8", "en_AU", Language::English},
   };
   for (const Case& c : cases) {
     WModule::resetForTests();
+    EXPECT_EQ(strings::platformLanguage(), Language::English);
     writeFile(ini(), std::string("[ENVIRENMENT]\nLANGMODE=") + c.mode + "\n");
     useLocale(c.lang);
     told.clear();
@@ -159,6 +169,7 @@ TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
     WModule::LoadWResString(7);
     WModule::LoadWResString(8);
     EXPECT_EQ(told, std::vector<std::string>{c.locale}) << c.mode << " " << c.lang;
+    EXPECT_EQ(strings::platformLanguage(), c.platform) << c.mode << " " << c.lang;
   }
 
   // Mode "1" follows a change of the system's language, once.
@@ -172,6 +183,7 @@ TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
   WModule::LoadWResString(7);
   WModule::LoadWResString(8);
   EXPECT_EQ(told, (std::vector<std::string>{"zh_TW", "zh_CN"}));
+  EXPECT_EQ(strings::platformLanguage(), Language::SimplifiedChinese);
 }
 
 TEST_F(StringLoader, UnusableModeIsRepairedToFixedEnglish) {

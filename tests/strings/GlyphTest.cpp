@@ -1,6 +1,7 @@
 // Every text of the table must render with real glyphs: a character that no
 // font covers is drawn as glyph 0 (the empty box), which a user cannot read.
 
+#include "strings/PlatformTexts.h"
 #include "strings/StringTable.h"
 
 #include <QFont>
@@ -104,4 +105,16 @@ TEST_F(StringTableGlyphs, EveryBlockRendersWithTheDefaultFont)
 {
     for (int offset : {0, 1000, 2000})
         expectBlockRenders(offset, QFont());
+}
+
+// The platform's own words reach the same message boxes.
+TEST_F(StringTableGlyphs, PlatformTextsRenderInEveryLanguage)
+{
+    using strings::Language;
+    for (Language language : {Language::English, Language::TraditionalChinese, Language::SimplifiedChinese})
+        for (int i = 0; i < strings::PlatformTextCount; ++i) {
+            const QString text =
+                QString::fromUtf8(strings::platformText(static_cast<strings::PlatformText>(i), language));
+            EXPECT_EQ(missingGlyphs(text, QFont()), 0) << text.toStdString();
+        }
 }

@@ -20,6 +20,7 @@
 #include "Probe.h"
 #include "forms/Forms.h"
 #include "i18n/WModule.h"
+#include "strings/PlatformTexts.h"
 #include "views/DataReport1.h"
 
 namespace {
@@ -412,21 +413,55 @@ TEST_P(LargeNumbersReport, DrawsTheZonesLargestNumberWhole) {
 INSTANTIATE_TEST_SUITE_P(Digits, LargeNumbersReport, testing::Values(100000, 1000000),
                          [](const auto& info) { return std::to_string(info.param); });
 
-// A queue that refuses jobs: the print ends in run-time error 482 with
-// CUPS's reason, nothing reaches the queue, and the report stays usable.
-TEST_F(ReadingsReportTest, APrintThatTheQueueRefusesSaysWhyAndSendsNothing) {
+// A queue that refuses jobs, in each language: the print ends in run-time
+// error 482 with the printing system's answer as it gives it and the
+// queue's own reason, our words all in the language shown; nothing reaches
+// the queue, and the report stays usable.
+struct RefusedPrint {
+  Language language;
+  strings::Language shown;
+  const char* opening;  // of the run-time error
+  const char* refused;  // the printer did not take the document
+  const char* reason;   // before the queue's reason
+};
+void PrintTo(const RefusedPrint& c, std::ostream* out) { *out << c.language.name; }
+
+class RefusedPrintReport : public ReadingsReportTest, public testing::WithParamInterface<RefusedPrint> {};
+
+TEST_P(RefusedPrintReport, APrintThatTheQueueRefusesSaysWhyAndSendsNothing) {
+  const RefusedPrint& c = GetParam();
+  const std::string queueReason = "Tray 2 is out of paper";
+  useLanguage(c.language);
   db().readings(1, 40);
   cups->addPdfPrinter();
-  cups->rejectJobs();
+  cups->rejectJobs("TensiwinPDF", queueReason);
   Form1& f = start();
+  ASSERT_EQ(strings::platformLanguage(), c.shown);
   f.print2.click();
   ASSERT_TRUE(reportOpen());
 
   printtest::whenModalOpens<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
   trigger("printAction");
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error 482: ", 0), 0u) << boxes.last().prompt;
-  EXPECT_NE(boxes.last().prompt.find("not accepting jobs"), std::string::npos) << boxes.last().prompt;
+  const std::string prompt = boxes.last().prompt;
+  const std::string head = std::string(c.opening) + c.refused;
+  ASSERT_EQ(prompt.rfind(head, 0), 0u) << prompt;
+  const size_t lineEnd = prompt.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << prompt;
+  const std::string systemsAnswer = prompt.substr(head.size(), lineEnd - head.size());
+  EXPECT_FALSE(systemsAnswer.empty()) << prompt;
+  if (c.shown == strings::Language::English) {
+    EXPECT_NE(systemsAnswer.find("not accepting jobs"), std::string::npos);
+  }
+  EXPECT_EQ(prompt.substr(lineEnd + 1), c.reason + queueReason) << prompt;
+  if (c.shown != strings::Language::English) {
+    // Without the words from outside (the system's answer, the queue's
+    // reason, the printer's name), no English word is left.
+    QString ours = QString::fromStdString(prompt);
+    for (const std::string& outside : {systemsAnswer, queueReason, std::string("TensiwinPDF")})
+      ours.remove(QString::fromStdString(outside));
+    EXPECT_FALSE(ours.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << ours.toStdString();
+  }
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_EQ(cups->jobsReceived(), 0);
   EXPECT_TRUE(cups->pdfs().empty());
@@ -435,11 +470,21 @@ TEST_F(ReadingsReportTest, APrintThatTheQueueRefusesSaysWhyAndSendsNothing) {
   // The default-printer path says the same.
   forms::guarded([] { DataReport1::instance().PrintReport(false); });
   ASSERT_EQ(boxes.count(), 2u);
-  EXPECT_EQ(boxes.last().prompt.rfind("Run-time error 482: ", 0), 0u) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().prompt, prompt);
   EXPECT_EQ(cups->jobsReceived(), 0);
   EXPECT_TRUE(reportOpen());
   EXPECT_TRUE(guardedEnabled(false));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, RefusedPrintReport,
+    testing::Values(RefusedPrint{{"English", nullptr}, strings::Language::English, "Run-time error 482: ",
+                                 "The printer \"TensiwinPDF\" did not take the document: ", "The printer's reason: "},
+                    RefusedPrint{{"TraditionalChinese", "zh_TW.UTF-8"}, strings::Language::TraditionalChinese,
+                                 "執行階段錯誤 482：", "印表機「TensiwinPDF」沒有接受這份文件：", "印表機提供的原因："},
+                    RefusedPrint{{"SimplifiedChinese", "zh_CN.UTF-8"}, strings::Language::SimplifiedChinese,
+                                 "运行时错误 482：", "打印机“TensiwinPDF”没有接受该文档：", "打印机给出的原因："}),
+    [](const testing::TestParamInfo<RefusedPrint>& info) { return std::string(info.param.language.name); });
 
 // What the print dialog chose reaches the queue: the pages of its range,
 // each with the report's own page number and total, as many copies as

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -34,6 +35,26 @@ class DateTypingTest : public support::MainWindowTest {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", p.month, p.day, p.year, p.hour, p.minute,
                   p.second);
     return text;
+  }
+
+  // Tab from the option before the picker: its first field is selected.
+  static void tabIntoPicker() {
+    Form1::instance().Option304[0].SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit());
+  }
+
+  // Pixels of the picker, as it is drawn, in the light red of a refused
+  // typing.
+  static int markedPixels() {
+    const QImage image = edit()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (qRed(p) > 245 && qGreen(p) > 190 && qGreen(p) < 220 && qBlue(p) > 190 && qBlue(p) < 220) ++marked;
+      }
+    return marked;
   }
 
   // Clicks the picker's text on the first digit of a field (0 month, 1 day,
@@ -70,6 +91,61 @@ TEST_F(DateTypingTest, TypedDatesTakeWithOrWithoutSeparators) {
     QTest::keyClick(edit(), Qt::Key_Tab);
     EXPECT_EQ(shown(), std::string(c.date) + " 14:27:09");
   }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// Typing that gives no calendar date is never read as another date: the
+// picker keeps the date it had, marks its field, and takes no more digits
+// until the person starts anew; leaving the picker keeps its date too.
+TEST_F(DateTypingTest, TypingThatGivesNoCalendarDateIsRefused) {
+  open();
+  const std::string kept = "06/15/2025 14:27:09";
+  for (const char* keys : {"13452020", "02302021", "00102020", "04312021", "02292021", "12002020", "1/32/2020",
+                           "10/10/0000"}) {
+    SCOPED_TRACE(keys);
+    picker().setValue(com::makeDate(2025, 6, 15, 14, 27, 9));
+    tabIntoPicker();
+    ASSERT_EQ(markedPixels(), 0);
+    QTest::keyClicks(edit(), QString::fromLatin1(keys));
+    EXPECT_EQ(edit()->text().toStdString(), "06/15/2025");
+    EXPECT_EQ(shown(), kept);
+    EXPECT_GT(markedPixels(), 100) << "the refused field is marked";
+    // The digits that follow wait for a new start.
+    QTest::keyClicks(edit(), QStringLiteral("12312023"));
+    EXPECT_EQ(shown(), kept);
+    QTest::keyClick(edit(), Qt::Key_Tab);
+    EXPECT_EQ(shown(), kept);
+  }
+
+  // Escape takes the refusal back; the date typed next takes.
+  tabIntoPicker();
+  QTest::keyClicks(edit(), QStringLiteral("13"));
+  ASSERT_GT(markedPixels(), 100);
+  QTest::keyClick(edit(), Qt::Key_Escape);
+  EXPECT_EQ(markedPixels(), 0);
+  QTest::keyClicks(edit(), QStringLiteral("12312023"));
+  EXPECT_EQ(shown(), "12/31/2023 14:27:09");
+
+  // A short year leaves the 29th of February open until the picker is
+  // left: a year without it is refused then, and the mark stays in sight.
+  picker().setValue(com::makeDate(2025, 6, 15, 14, 27, 9));
+  tabIntoPicker();
+  QTest::keyClicks(edit(), QStringLiteral("2/29/21"));
+  QTest::keyClick(edit(), Qt::Key_Tab);
+  EXPECT_EQ(shown(), kept);
+  EXPECT_GT(markedPixels(), 100);
+  tabIntoPicker();
+  EXPECT_EQ(markedPixels(), 0) << "coming back starts anew";
+  QTest::keyClicks(edit(), QStringLiteral("2/29/24"));
+  QTest::keyClick(edit(), Qt::Key_Tab);
+  EXPECT_EQ(shown(), "02/29/2024 14:27:09");
+
+  // Letters are ignored, as ever.
+  picker().setValue(com::makeDate(2025, 6, 15, 14, 27, 9));
+  tabIntoPicker();
+  QTest::keyClicks(edit(), QStringLiteral("ab"));
+  EXPECT_EQ(shown(), kept);
+  EXPECT_EQ(markedPixels(), 0);
   EXPECT_EQ(boxes.count(), 0u);
 }
 

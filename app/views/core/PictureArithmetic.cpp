@@ -16,7 +16,7 @@ std::int32_t roundToLong(double value) {
   // default, round to nearest with halves to even.
   const double rounded = std::nearbyint(value);
   if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-    com::raise(Overflow, "Overflow");
+    com::raise(Overflow);
   return static_cast<std::int32_t>(rounded);
 }
 

@@ -1,8 +1,11 @@
 #include "JetSql.h"
 #include "RecordsetImpl.h"
 #include "com/Err.h"
+#include "strings/PlatformTexts.h"
 
 namespace ado {
+
+using strings::PlatformText;
 
 struct Adodc::Impl {
   ado::Recordset recordset;
@@ -26,7 +29,7 @@ void Adodc::Refresh() {
     else if (CommandType == adCmdTable)
       sql = "SELECT * FROM " + jet::quoteName(RecordSource);
     else
-      com::raise(adErrInvalidArgument, "Unknown command type " + std::to_string(CommandType) + ".");
+      com::raise(adErrInvalidArgument, strings::platformText(PlatformText::UnknownCommandType, {std::to_string(CommandType)}));
   } catch (...) {
     // The old rows no longer answer to this control's settings.
     rs.clear();
@@ -67,17 +70,13 @@ void Adodc::ExecuteExpecting(long rows, const std::string& sql, const std::vecto
       conn->rollbackTrans();
     } catch (...) {
     }
-    com::raise(adErrRowsChanged, "The rows have been changed since they were last read: the write found " +
-                                     std::to_string(changed) + " of the " + std::to_string(rows) +
-                                     (rows == 1 ? " row" : " rows") + " it was meant for.");
+    com::raise(adErrRowsChanged, strings::platformText(PlatformText::RowsChangedByWrite, {std::to_string(changed), std::to_string(rows)}));
   }
   conn->commitTrans();
 }
 
 void raiseRowsChanged(long now, long read) {
-  com::raise(adErrRowsChanged, "The rows have been changed since they were last read: " + std::to_string(now) +
-                                   (now == 1 ? " row is" : " rows are") + " there now, " + std::to_string(read) +
-                                   (read == 1 ? " was" : " were") + " read.");
+  com::raise(adErrRowsChanged, strings::platformText(PlatformText::RowsChangedSinceRead, {std::to_string(now), std::to_string(read)}));
 }
 
 }  // namespace ado

@@ -1,6 +1,11 @@
 #include "ado/DataEnvironment.h"
 
+#include "strings/PlatformTexts.h"
+#include "strings/PlatformTexts.h"
+
 namespace ado {
+
+using strings::PlatformText;
 
 namespace {
 constexpr long ObjectClosed = 3704;
@@ -12,7 +17,7 @@ DEConnection::DEConnection(std::string provider, std::vector<std::pair<std::stri
 std::pair<std::string, std::string>& DEConnection::find(const std::string& name) {
   for (auto& p : properties_)
     if (p.first == name) return p;
-  com::raise(adErrItemNotFound, "The connection has no property " + name);
+  com::raise(adErrItemNotFound, strings::platformText(PlatformText::NoConnectionProperty, {name}));
 }
 
 void DEConnection::setProperty(const std::string& name, const std::string& value) { find(name).second = value; }
@@ -38,7 +43,7 @@ void DERecordset::Close() {
 }
 
 void DERecordset::Requery() {
-  if (!open_) com::raise(ObjectClosed, "Operation is not allowed when the object is closed.");
+  if (!open_) com::raise(ObjectClosed, strings::platformText(PlatformText::ObjectClosed));
   open_ = false;
   control_.Refresh();
   open_ = true;

@@ -15,8 +15,11 @@
 #include <system_error>
 
 #include "com/Err.h"
+#include "strings/PlatformTexts.h"
 
 namespace ado {
+
+using strings::PlatformText;
 namespace detail {
 namespace {
 
@@ -102,7 +105,7 @@ void Statement::bindAll(const std::vector<Variant>& values, size_t first, int co
   if (!stmt_) return;
   const int marks = count >= 0 ? count : sqlite3_bind_parameter_count(stmt_);
   if (first + static_cast<size_t>(marks) > values.size())
-    com::raise(com::err::DatabaseError, "No value given for one or more required parameters.");
+    com::raise(com::err::DatabaseError, strings::platformText(PlatformText::NoParameterValue));
   for (int i = 0; i < marks; ++i) bind(i + 1, values[first + static_cast<size_t>(i)]);
 }
 
@@ -121,13 +124,13 @@ void Statement::runToEnd() {
 SqliteConnection::SqliteConnection(const std::string& path) : path_(path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
-    com::raise(com::err::DatabaseError, "Could not find file '" + path + "'.");
+    com::raise(com::err::DatabaseError, strings::platformText(PlatformText::FileNotFound, {path}));
   const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    com::raise(com::err::DatabaseError, "Cannot open '" + path + "': " + text);
+    com::raise(com::err::DatabaseError, strings::platformText(PlatformText::CannotOpenFile, {path, text}));
   }
   sqlite3_extended_result_codes(db_, 1);
   // A write that reported success survives a power cut: in the engine's
@@ -267,7 +270,7 @@ void SqliteConnection::beginTrans() {
 void SqliteConnection::commitTrans() {
   finishPartialReads();
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
-  if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
+  if (depth_ == 0) com::raise(adErrNoTransaction, strings::platformText(PlatformText::NoTransaction));
   execute(depth_ == 1 ? std::string("COMMIT") : "RELEASE ado_trans_" + std::to_string(depth_));
   --depth_;
 }
@@ -280,7 +283,7 @@ void SqliteConnection::rollbackTrans() {
   } catch (const com::RuntimeError&) {
   }
   if (depth_ > 0 && sqlite3_get_autocommit(db_)) depth_ = 0;
-  if (depth_ == 0) com::raise(adErrNoTransaction, "No transaction is active.");
+  if (depth_ == 0) com::raise(adErrNoTransaction, strings::platformText(PlatformText::NoTransaction));
   if (depth_ == 1) {
     execute("ROLLBACK");
   } else {
@@ -310,7 +313,7 @@ std::string fileKey(const std::string& path) {
 }
 
 std::shared_ptr<SqliteConnection> openSqlite(const std::string& path) {
-  if (path.empty()) com::raise(com::err::DatabaseError, "The connection text names no Data Source.");
+  if (path.empty()) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::NoDataSource));
   const std::string key = fileKey(path);
   std::lock_guard<std::mutex> lock(registryMutex);
   auto& r = registry();

@@ -15,9 +15,12 @@
 #include "JetSql.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
+#include "strings/PlatformTexts.h"
 #include "com/Variant.h"
 
 namespace ado {
+
+using strings::PlatformText;
 namespace jet {
 namespace {
 
@@ -177,7 +180,7 @@ std::string dateLiteral(std::string_view literal) {
   std::string_view inner = literal.substr(1);
   if (!inner.empty() && inner.back() == '#') inner.remove_suffix(1);
   const auto date = com::parseDate(std::string(inner));
-  if (!date) com::raise(com::err::DatabaseError, "Syntax error in date in query expression '" + std::string(literal) + "'.");
+  if (!date) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::DateSyntax, {literal}));
   const com::DateParts p = com::splitDate(*date);
   char buf[40];
   if (p.hour || p.minute || p.second)

@@ -5,22 +5,21 @@
 #include "JetSql.h"
 #include "RecordsetImpl.h"
 #include "com/Err.h"
+#include "strings/PlatformTexts.h"
 
 namespace ado {
 namespace {
 
+using strings::PlatformText;
+
 [[noreturn]] void noCurrentRecord() {
-  com::raise(com::err::NoCurrentRecord,
-             "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
-             "current record.");
+  com::raise(com::err::NoCurrentRecord, strings::platformText(PlatformText::NoCurrentRecord));
 }
 
 [[noreturn]] void notUpdatable(const std::string& what) { com::raise(adErrNotUpdatable, what); }
 
 [[noreturn]] void rowsChanged(const std::string& what) { com::raise(adErrRowsChanged, what); }
 
-constexpr const char* RowNotFound =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
 
 bool isDateType(const char* decl) {
   if (!decl) return false;
@@ -321,7 +320,7 @@ void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
       const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
       const size_t len = static_cast<size_t>(sqlite3_value_bytes(value));
       const size_t offset = text.size();
-      if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, "The result is too large to hold in memory.");
+      if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::ResultTooLarge));
       if (len) text.append(static_cast<const char*>(p), len);
       slots[at] = (static_cast<uint64_t>(offset) << 32) | static_cast<uint64_t>(len);
       tags[at] = columns[at % width].isDate ? DateText : Text;
@@ -335,7 +334,7 @@ void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
 
 uint32_t Recordset::Impl::appendRow(sqlite3_stmt* st) {
   const size_t phys = ids.size();
-  if (phys >= 0xFFFFFFFFu) com::raise(com::err::DatabaseError, "The result has too many rows.");
+  if (phys >= 0xFFFFFFFFu) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::ResultTooManyRows));
   const size_t base = phys * width;
   slots.resize(base + width);
   tags.resize(base + width);
@@ -439,8 +438,8 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
     }
     if (!st) st = std::make_unique<detail::Statement>(db, sql, &tail);
     if (tail.find_first_not_of(" \t\r\n;") != std::string::npos)
-      com::raise(com::err::DatabaseError, "Characters found after end of SQL statement.");
-    if (st->empty()) com::raise(com::err::DatabaseError, "The command text is empty.");
+      com::raise(com::err::DatabaseError, strings::platformText(PlatformText::TextAfterStatement));
+    if (st->empty()) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::EmptyCommand));
     st->bindAll(parameters);
     setColumns(st->get(), updatable ? sqlite3_column_count(st->get()) - 1 : -1);
     const bool writes = !sqlite3_stmt_readonly(st->get());
@@ -487,7 +486,7 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
 uint32_t Recordset::Impl::physical(long row, int column) {
   if (!held(row)) reach(row);
   if (!held(row) || column < 0 || static_cast<size_t>(column) >= width)
-    com::raise(com::err::SubscriptOutOfRange, "Subscript out of range");
+    com::raise(com::err::SubscriptOutOfRange);
   return order[static_cast<size_t>(row)];
 }
 
@@ -563,7 +562,7 @@ void Recordset::Impl::requireCurrent() const {
 }
 
 Variant Recordset::Impl::currentValue(int column) const {
-  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, strings::platformText(PlatformText::FieldGone));
   if (mode != Mode::None) {
     for (const auto& [c, v] : pending)
       if (c == column) return v;
@@ -623,11 +622,11 @@ int Recordset::Impl::writeTarget(int column) {
 }
 
 void Recordset::Impl::assign(int column, const Variant& v) {
-  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, strings::platformText(PlatformText::FieldGone));
   if (!updatable)
-    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+    notUpdatable(strings::platformText(PlatformText::RecordsetNotUpdatable));
   if (writeTarget(column) < 0)
-    notUpdatable("The field '" + columns[static_cast<size_t>(column)].name + "' cannot be written.");
+    notUpdatable(strings::platformText(PlatformText::FieldNotWritable, {columns[static_cast<size_t>(column)].name}));
   if (mode == Mode::None) {
     requireCurrent();
     mode = Mode::Edit;
@@ -718,10 +717,9 @@ void Recordset::Impl::update() {
       st.bindAll(values);
       const int64_t before = sqlite3_total_changes64(db);
       st.runToEnd();
-      if (rowsWritten(before) < 1) rowsChanged(RowNotFound);
+      if (rowsWritten(before) < 1) rowsChanged(strings::platformText(PlatformText::RowNotFoundForUpdate));
       if (!refetch(ids[phys], &phys, false))
-        com::raise(com::err::DatabaseError,
-                   "The row cannot be located for updating: it was deleted since it was read.");
+        com::raise(com::err::DatabaseError, strings::platformText(PlatformText::RowDeletedSinceRead));
     }
   } catch (...) {
     cancel();
@@ -760,7 +758,7 @@ void Recordset::Impl::remove() {
   if (mode == Mode::Edit) cancel();
   requireCurrent();
   if (!updatable)
-    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+    notUpdatable(strings::platformText(PlatformText::RecordsetNotUpdatable));
   conn->beforeWrite();
   const uint32_t phys = order[static_cast<size_t>(pos)];
   detail::Statement st(conn->db(), "DELETE FROM " + jet::quoteName(source) + " WHERE " + identityName() + " = ?");
@@ -768,7 +766,7 @@ void Recordset::Impl::remove() {
   const int64_t before = sqlite3_total_changes64(conn->db());
   st.runToEnd();
   // Deleting nothing would pass for a deletion: the row is already gone.
-  if (rowsWritten(before) < 1) rowsChanged(RowNotFound);
+  if (rowsWritten(before) < 1) rowsChanged(strings::platformText(PlatformText::RowNotFoundForUpdate));
   order.erase(order.begin() + pos);
   onDeleted = true;
   fire(true);
@@ -778,10 +776,10 @@ void Recordset::Impl::remove() {
 void Recordset::Impl::prepareBatch(long first, long last) {
   if (mode != Mode::None) cancel();
   if (!updatable)
-    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+    notUpdatable(strings::platformText(PlatformText::RecordsetNotUpdatable));
   conn->finishPartialReads();
   if (first < 1 || last < first || last > count())
-    com::raise(adErrInvalidArgument, "The rows lie outside the record set.");
+    com::raise(adErrInvalidArgument, strings::platformText(PlatformText::RowsOutsideRecordset));
 }
 
 int64_t Recordset::Impl::rowsWritten(int64_t totalBefore) const {
@@ -812,9 +810,7 @@ void Recordset::Impl::writeRun(const std::string& sql, long first, long last, co
     const int64_t written = rowsWritten(before);
     const int64_t given = last - first + 1;
     if (written < given)
-      rowsChanged(std::to_string(given - written) + (given - written == 1 ? " row" : " rows") + " of " +
-                  std::to_string(given) + " cannot be located for updating: changed or deleted since " +
-                  (given == 1 ? "it was" : "they were") + " last read.");
+      rowsChanged(strings::platformText(PlatformText::RowsNotFoundForUpdate, {std::to_string(given - written), std::to_string(given)}));
     detail::Statement(db, "DELETE FROM temp.ado_run").runToEnd();
     conn->commitTrans();
   } catch (...) {
@@ -870,12 +866,12 @@ void Recordset::Impl::removeRows(long first, long last) {
 }
 
 void Recordset::Impl::updateRows(int column, long first, const std::vector<Variant>& values) {
-  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, "The field is no longer in the record set.");
+  if (column < 0 || static_cast<size_t>(column) >= width) com::raise(adErrItemNotFound, strings::platformText(PlatformText::FieldGone));
   if (values.empty()) return;
   const long last = first + static_cast<long>(values.size()) - 1;
   prepareBatch(first, last);
   if (writeTarget(column) < 0)
-    notUpdatable("The field '" + columns[static_cast<size_t>(column)].name + "' cannot be written.");
+    notUpdatable(strings::platformText(PlatformText::FieldNotWritable, {columns[static_cast<size_t>(column)].name}));
   const std::string target = sourceColumns[static_cast<size_t>(columns[static_cast<size_t>(column)].target)].first;
   const std::string table = jet::quoteName(source);
   writeRun("UPDATE " + table + " SET " + jet::quoteName(target) +
@@ -977,7 +973,7 @@ long Recordset::AbsolutePosition() const {
 
 void Recordset::setAbsolutePosition(long position) {
   if (position < 0 || position > d_->total() + 1)
-    com::raise(adErrInvalidArgument, "The position lies outside the record set.");
+    com::raise(adErrInvalidArgument, strings::platformText(PlatformText::PositionOutsideRecordset));
   d_->commitPending();
   d_->reach(position - 1);
   if (position > d_->count() + 1) position = d_->count() + 1;  // fewer rows came than were counted
@@ -994,7 +990,7 @@ Variant Recordset::Bookmark() const {
 }
 
 void Recordset::setBookmark(const Variant& bookmark) {
-  if (!bookmark.integerIf() && !bookmark.doubleIf()) com::raise(adErrInvalidArgument, "The bookmark is not valid.");
+  if (!bookmark.integerIf() && !bookmark.doubleIf()) com::raise(adErrInvalidArgument, strings::platformText(PlatformText::BookmarkInvalid));
   const int64_t b = bookmark.toInteger() - 1;
   if (b >= 0 && b < d_->total()) d_->reach(static_cast<long>(b));
   if (d_->back >= 0 && d_->held(static_cast<long>(b))) {
@@ -1006,7 +1002,7 @@ void Recordset::setBookmark(const Variant& bookmark) {
   }
   const auto it = std::lower_bound(d_->order.begin(), d_->order.end(), static_cast<uint32_t>(std::max<int64_t>(b, 0)));
   if (b < 0 || it == d_->order.end() || *it != static_cast<uint32_t>(b))
-    com::raise(adErrInvalidArgument, "The bookmark is not valid: its row is not in the record set.");
+    com::raise(adErrInvalidArgument, strings::platformText(PlatformText::BookmarkRowGone));
   d_->commitPending();
   d_->pos = it - d_->order.begin();
   d_->onDeleted = false;
@@ -1016,21 +1012,20 @@ void Recordset::setBookmark(const Variant& bookmark) {
 Field Recordset::Fields(const std::string& name) {
   const int i = d_->columnIndex(name);
   if (i < 0)
-    com::raise(adErrItemNotFound,
-               "Item cannot be found in the collection corresponding to the requested name or ordinal: '" + name + "'.");
+    com::raise(adErrItemNotFound, strings::platformText(PlatformText::NamedItemNotFound, {name}));
   return Field(*this, i);
 }
 
 Field Recordset::Fields(int index) {
   if (index < 0 || static_cast<size_t>(index) >= d_->width)
-    com::raise(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    com::raise(adErrItemNotFound, strings::platformText(PlatformText::ItemNotFound));
   return Field(*this, index);
 }
 
 int Recordset::FieldCount() const { return static_cast<int>(d_->width); }
 
 const std::string& Recordset::FieldName(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= d_->width) com::raise(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  if (index < 0 || static_cast<size_t>(index) >= d_->width) com::raise(adErrItemNotFound, strings::platformText(PlatformText::ItemNotFound));
   return d_->columns[static_cast<size_t>(index)].name;
 }
 
@@ -1038,7 +1033,7 @@ int Recordset::FieldIndex(const std::string& name) const { return d_->columnInde
 
 void Recordset::AddNew() {
   if (!d_->updatable)
-    notUpdatable("The record set cannot be written: its command does not read one table or one updatable view.");
+    notUpdatable(strings::platformText(PlatformText::RecordsetNotUpdatable));
   d_->commitPending();
   d_->posBeforeAdd = d_->pos;
   d_->deletedBeforeAdd = d_->onDeleted;
@@ -1058,7 +1053,7 @@ void Recordset::CancelUpdate() {
 bool Recordset::EditMode() const { return d_->mode != Impl::Mode::None; }
 
 void Recordset::Delete(int affect) {
-  if (affect != adAffectCurrent) com::raise(adErrInvalidArgument, "Only the current row can be deleted.");
+  if (affect != adAffectCurrent) com::raise(adErrInvalidArgument, strings::platformText(PlatformText::OnlyCurrentRowDeleted));
   d_->remove();
 }
 
@@ -1069,8 +1064,7 @@ void Recordset::CheckUnchanged() const { d_->checkUnchanged(); }
 void Recordset::UpdateRows(const std::string& field, long first, const std::vector<Variant>& values) {
   const int column = d_->columnIndex(field);
   if (column < 0)
-    com::raise(adErrItemNotFound,
-               "Item cannot be found in the collection corresponding to the requested name or ordinal: '" + field + "'.");
+    com::raise(adErrItemNotFound, strings::platformText(PlatformText::NamedItemNotFound, {field}));
   d_->updateRows(column, first, values);
 }
 

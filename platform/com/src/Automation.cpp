@@ -263,7 +263,7 @@ std::vector<std::string> textsOf(const VARIANT& v) {
   else if (v.vt == (VT_BYREF | VT_ARRAY | VT_BSTR) || v.vt == (VT_BYREF | VT_ARRAY | VT_VARIANT))
     a = v.pparray ? *v.pparray : nullptr;
   else
-    raise(err::TypeMismatch, "Type mismatch");
+    raise(err::TypeMismatch);
   std::vector<std::string> out;
   if (!a || a->cDims != 1) return out;
   out.reserve(a->rgsabound[0].cElements);
@@ -275,7 +275,7 @@ std::vector<std::string> textsOf(const VARIANT& v) {
       const auto* var = static_cast<const VARIANT*>(e);
       if (var->vt == VT_BSTR) out.emplace_back(bstrView(var->bstrVal));
       else if (var->vt == VT_EMPTY) out.emplace_back();
-      else raise(err::TypeMismatch, "Type mismatch");
+      else raise(err::TypeMismatch);
     }
   }
   return out;

@@ -159,7 +159,7 @@ LateBound LateBound::create(const std::string& progId) {
   HRESULT hr = CLSIDFromProgID(progId, &clsid);
   ComPtr<IDispatch> object;
   if (succeeded(hr)) hr = CoCreateInstance(clsid, IID_IDispatch, object.putVoid());
-  if (failed(hr) || !object) raise(CannotCreateObjectError, "ActiveX component can't create object");
+  if (failed(hr) || !object) raise(CannotCreateObjectError);
   return LateBound(std::move(object));
 }
 

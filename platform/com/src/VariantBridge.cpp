@@ -8,7 +8,7 @@
 namespace com {
 namespace {
 
-[[noreturn]] void mismatch() { raise(err::TypeMismatch, "Type mismatch"); }
+[[noreturn]] void mismatch() { raise(err::TypeMismatch); }
 
 Variant scalar(VARTYPE vt, const void* p) {
   switch (vt) {

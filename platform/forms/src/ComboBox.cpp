@@ -208,7 +208,7 @@ long ComboBox::ListCount() const { return as<QComboBox>(widget(), Name())->count
 
 std::string ComboBox::List(long index) const {
   auto* box = as<QComboBox>(widget(), Name());
-  if (index < 0 || index >= box->count()) com::raise(InvalidArrayIndex, "Invalid property array index");
+  if (index < 0 || index >= box->count()) com::raise(InvalidArrayIndex);
   return s(box->itemText(static_cast<int>(index)));
 }
 
@@ -233,7 +233,7 @@ void ComboBox::setText(const std::string& text) {
     return;
   }
   const int index = box->findText(q(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (index < 0) com::raise(TextReadOnly, "'Text' property is read-only");
+  if (index < 0) com::raise(TextReadOnly);
   box->setCurrentIndex(index);
 }
 
@@ -242,7 +242,7 @@ bool ComboBox::Editable() const { return as<QComboBox>(widget(), Name())->isEdit
 void ComboBox::pick(long index) {
   auto* box = as<QComboBox>(widget(), Name());
   if (!box->isEnabled() || box->isHidden()) return;
-  if (index < 0 || index >= box->count()) com::raise(InvalidArrayIndex, "Invalid property array index");
+  if (index < 0 || index >= box->count()) com::raise(InvalidArrayIndex);
   box->setCurrentIndex(static_cast<int>(index));
   if (click_) guarded(click_);
 }

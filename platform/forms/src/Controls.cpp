@@ -302,7 +302,7 @@ void DTPicker::click() {
 int SSTab::Tab() const { return as<QTabWidget>(widget(), Name())->currentIndex(); }
 
 void SSTab::checkTab(int tab) const {
-  if (tab < 0 || tab >= Tabs()) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (tab < 0 || tab >= Tabs()) com::raise(InvalidPropertyValue);
 }
 
 void SSTab::setTab(int tab) {
@@ -621,7 +621,7 @@ int MSHFlexGrid::Cols() const {
 }
 
 std::string MSHFlexGrid::TextMatrix(long row, int col) const {
-  if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) com::raise(FlexSubscript, "Subscript out of range");
+  if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) com::raise(FlexSubscript, com::standardDescription(com::err::SubscriptOutOfRange));
   if (col == 0) return {};
   ado::Recordset& rs = source_->Recordset();
   if (row == 0) return rs.FieldName(col - 1);

@@ -30,7 +30,7 @@ std::int32_t FlatScrollBar::Value() const { return as<QScrollBar>(widget(), Name
 void FlatScrollBar::setValue(std::int32_t value) {
   auto* bar = as<QScrollBar>(widget(), Name());
   // The bar would clamp the value silently and show another range.
-  if (value < bar->minimum() || value > bar->maximum()) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (value < bar->minimum() || value > bar->maximum()) com::raise(InvalidPropertyValue);
   bar->setValue(value);
 }
 

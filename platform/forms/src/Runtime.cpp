@@ -29,8 +29,11 @@
 #include "Internal.h"
 #include "com/Err.h"
 #include "forms/Form.h"
+#include "strings/PlatformTexts.h"
 
 namespace forms {
+
+using strings::PlatformText;
 
 namespace {
 
@@ -240,14 +243,16 @@ void guarded(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     if (!g_ending) report(failureText(e));
   } catch (...) {
-    if (!g_ending) report("Run-time error: unexpected failure");
+    if (!g_ending)
+      report(strings::platformText(PlatformText::RuntimeErrorUnnumbered,
+                                   {strings::platformText(PlatformText::UnexpectedFailure)}));
   }
 }
 
 std::string failureText(const std::exception& failure) {
   if (const auto* e = dynamic_cast<const com::RuntimeError*>(&failure))
-    return "Run-time error " + std::to_string(e->number()) + ": " + e->description();
-  return std::string("Run-time error: ") + failure.what();
+    return strings::platformText(PlatformText::RuntimeError, {std::to_string(e->number()), e->description()});
+  return strings::platformText(PlatformText::RuntimeErrorUnnumbered, {failure.what()});
 }
 
 void post(std::function<void()> handler) {

@@ -629,7 +629,7 @@ int Strip::TraceCount() const {
 
 void Strip::setTraceCount(int count) {
   widget();
-  if (count < 0 || count > MaxTraces) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (count < 0 || count > MaxTraces) com::raise(InvalidPropertyValue);
   d_->traces.resize(static_cast<size_t>(count));
   d_->dataChanged = true;
   if (d_->view) d_->buildSeries();
@@ -645,7 +645,7 @@ void Strip::ClearTraces() {
 
 void Strip::AddTracePoint(int trace, double x, double y) {
   widget();
-  if (trace < 0 || trace >= static_cast<int>(d_->traces.size())) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (trace < 0 || trace >= static_cast<int>(d_->traces.size())) com::raise(InvalidPropertyValue);
   Trace& t = d_->traces[static_cast<size_t>(trace)];
   if (!t.points.empty() && x < t.points.back().x) t.ordered = false;
   t.points.push_back({x, y});
@@ -654,7 +654,7 @@ void Strip::AddTracePoint(int trace, double x, double y) {
 }
 
 const std::vector<StripPoint>& Strip::TracePoints(int trace) const {
-  if (trace < 0 || trace >= TraceCount()) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (trace < 0 || trace >= TraceCount()) com::raise(InvalidPropertyValue);
   return d_->traces[static_cast<size_t>(trace)].points;
 }
 
@@ -704,13 +704,13 @@ void Strip::setXStart(std::int32_t start) {
 
 double Strip::XLimits(int index) const {
   widget();
-  if (index < 0 || index > 2) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (index < 0 || index > 2) com::raise(InvalidPropertyValue);
   return d_->limits[index];
 }
 
 void Strip::setXLimits(int index, double value) {
   widget();
-  if (index < 0 || index > 2) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (index < 0 || index > 2) com::raise(InvalidPropertyValue);
   d_->limits[index] = value;
 }
 
@@ -737,7 +737,7 @@ std::string Strip::YCaption() const {
 }
 
 std::string Strip::TraceName(int trace) const {
-  if (trace < 0 || trace >= TraceCount()) com::raise(InvalidPropertyValue, "Invalid property value");
+  if (trace < 0 || trace >= TraceCount()) com::raise(InvalidPropertyValue);
   return d_->traceName(static_cast<size_t>(trace)).toStdString();
 }
 

@@ -11,6 +11,7 @@
 
 #include "com/Err.h"
 #include "print/Printer.h"
+#include "strings/PlatformTexts.h"
 
 namespace print {
 
@@ -19,6 +20,28 @@ namespace {
 // Where Qt's print dialog keeps the job options of its Options page on the
 // printer (as name and value, one after the other).
 constexpr auto DialogJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The reason the queue gives for its state: the one given when it was told
+// to refuse jobs, or a message of its own; empty when it gives none or
+// cannot be asked.
+std::string queueReason(const QByteArray& queue) {
+  std::string uri;
+  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr)) {
+    if (const char* supported = cupsGetOption("printer-uri-supported", dest->num_options, dest->options))
+      uri = supported;
+    cupsFreeDests(1, dest);
+  }
+  if (uri.empty()) return {};
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-message");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");  // takes the request
+  std::string reason;
+  if (ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_ZERO))
+    if (const char* text = ippGetString(message, 0, nullptr)) reason = text;
+  ippDelete(response);
+  return reason;
+}
 
 }  // namespace
 
@@ -58,9 +81,14 @@ void submitPdf(const QString& printer, const QString& pdf, const QString& title,
   const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.constData(), name.constData(), count,
                                  cupsOptions);
   cupsFreeOptions(count, cupsOptions);
-  if (job <= 0)
-    com::raise(errPrinter, "The printer " + printer.toStdString() +
-                               " did not take the document: " + std::string(cupsLastErrorString()));
+  if (job > 0) return;
+  // The printing system's answer, in its own words, before the next request
+  // replaces it.
+  std::string text = strings::platformText(strings::PlatformText::PrinterRefused,
+                                           {printer.toStdString(), std::string(cupsLastErrorString())});
+  if (const std::string reason = queueReason(queue); !reason.empty())
+    text += "\n" + strings::platformText(strings::PlatformText::PrinterReason, {reason});
+  com::raise(errPrinter, text);
 }
 
 }  // namespace print

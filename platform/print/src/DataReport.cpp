@@ -41,8 +41,11 @@
 #include "forms/Runtime.h"
 #include "print/Paging.h"
 #include "print/Printer.h"
+#include "strings/PlatformTexts.h"
 
 namespace print {
+
+using strings::PlatformText;
 
 namespace {
 
@@ -71,14 +74,14 @@ ReportControl::ReportControl(Kind kind, std::string name, long left, long top, l
       text_(std::move(text)) {}
 
 const std::string& ReportControl::Caption() const {
-  if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
+  if (kind_ != Kind::Label) com::raise(NoSuchProperty);
   return text_;
 }
 
 void ReportControl::setWidth(long width) { width_ = width; }
 
 void ReportControl::setCaption(const std::string& caption) {
-  if (kind_ != Kind::Label) com::raise(NoSuchProperty, "Object doesn't support this property or method");
+  if (kind_ != Kind::Label) com::raise(NoSuchProperty);
   text_ = caption;
 }
 
@@ -88,7 +91,7 @@ ReportSection::ReportSection(std::string name, Kind kind, long height, std::vect
 ReportControl& ReportSection::Controls(const std::string& name) {
   for (ReportControl& c : controls_)
     if (c.Name() == name) return c;
-  com::raise(SubscriptOutOfRange, "Subscript out of range: the section " + name_ + " has no control " + name);
+  com::raise(SubscriptOutOfRange, strings::platformText(PlatformText::ReportNoControl, {name_, name}));
 }
 
 // ---- The report --------------------------------------------------------------------
@@ -233,16 +236,16 @@ struct DataReport::Impl {
     const long last = range ? std::min<long>(settings.toPage(), total) : total;
     if (first > last) return false;  // pages the report does not have
     QPainter p;
-    if (!p.begin(&target)) com::raise(errPrinterUnavailable, "The printer cannot be opened.");
+    if (!p.begin(&target)) com::raise(errPrinterUnavailable, strings::platformText(PlatformText::PrinterUnavailable));
     const double scale = target.logicalDpiX() / TwipsPerInch;
     for (long page = first; page <= last; ++page) {
-      if (page > first && !target.newPage()) com::raise(errPrinter, "The report could not be printed.");
+      if (page > first && !target.newPage()) com::raise(errPrinter, strings::platformText(PlatformText::ReportNotPrinted));
       p.save();
       p.scale(scale, scale);
       paintPage(p, g, page, total);
       p.restore();
     }
-    if (!p.end()) com::raise(errPrinter, "The report could not be printed.");
+    if (!p.end()) com::raise(errPrinter, strings::platformText(PlatformText::ReportNotPrinted));
     return true;
   }
 
@@ -253,11 +256,11 @@ struct DataReport::Impl {
   void printOn(QPrinter& target) {
     if (target.outputFormat() == QPrinter::PdfFormat) {
       if (paintPages(target, target) && target.printerState() == QPrinter::Error)
-        com::raise(errPrinter, "The report could not be printed.");
+        com::raise(errPrinter, strings::platformText(PlatformText::ReportNotPrinted));
       return;
     }
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tensiwin-report-XXXXXX.pdf"));
-    if (!file.open()) com::raise(errPrinter, "The print document cannot be written: " + file.errorString().toStdString());
+    if (!file.open()) com::raise(errPrinter, strings::platformText(PlatformText::PrintDocumentNotWritten, {file.errorString().toStdString()}));
     bool printed = false;
     {
       QPdfWriter pdf(&file);
@@ -269,7 +272,7 @@ struct DataReport::Impl {
       printed = paintPages(target, pdf);
     }
     if (!printed) return;
-    if (!file.flush()) com::raise(errPrinter, "The print document cannot be finished.");
+    if (!file.flush()) com::raise(errPrinter, strings::platformText(PlatformText::PrintDocumentNotFinished));
     submitPdf(target.printerName(), file.fileName(), target.docName(), jobOptions(target));
   }
 
@@ -472,7 +475,7 @@ DataReport::~DataReport() {
 ReportSection& DataReport::Sections(const std::string& name) {
   for (ReportSection& s : d_->sections)
     if (s.Name() == name) return s;
-  com::raise(SubscriptOutOfRange, "Subscript out of range: the report has no section " + name);
+  com::raise(SubscriptOutOfRange, strings::platformText(PlatformText::ReportNoSection, {name}));
 }
 
 void DataReport::setFont(const std::string& family, double points) {
@@ -496,14 +499,14 @@ void DataReport::setDataSource(ado::Recordset& rows) {
 }
 
 void DataReport::Refresh() {
-  if (!d_->source) com::raise(ObjectNotSet, "The report has no data source.");
+  if (!d_->source) com::raise(ObjectNotSet, strings::platformText(PlatformText::ReportNoDataSource));
   ado::Recordset& rs = *d_->source;
   std::vector<int> fields;
   if (const ReportSection* detail = d_->section(ReportSection::Kind::Detail))
     for (const ReportControl& c : detail->controls())
       if (c.kind() == ReportControl::Kind::TextBox) {
         const int field = rs.FieldIndex(c.DataField());
-        if (field < 0) com::raise(ado::adErrItemNotFound, "DataField '" + c.DataField() + "' not found");
+        if (field < 0) com::raise(ado::adErrItemNotFound, strings::platformText(PlatformText::ReportFieldNotFound, {c.DataField()}));
         fields.push_back(field);
       }
   d_->fields = std::move(fields);
@@ -531,7 +534,7 @@ void DataReport::PrintReport(bool showDialog) {
     if (dialog.exec() != QDialog::Accepted) return;
   } else {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
-    if (target.isNull()) com::raise(errPrinterUnavailable, "The default printer cannot be opened.");
+    if (target.isNull()) com::raise(errPrinterUnavailable, strings::platformText(PlatformText::DefaultPrinterUnavailable));
     printer.setPrinterName(target.printerName());
     printer.setPrintRange(QPrinter::AllPages);
   }

@@ -16,8 +16,11 @@
 #include "PictureData.h"
 #include "com/Err.h"
 #include "print/Printer.h"
+#include "strings/PlatformTexts.h"
 
 namespace print {
+
+using strings::PlatformText;
 
 PrintersCollection Printers;
 PrinterObject Printer;
@@ -37,7 +40,7 @@ struct Sheet {
 
 Sheet defaultSheet() {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) com::raise(errPrinterUnavailable, "The default printer cannot be opened.");
+  if (info.isNull()) com::raise(errPrinterUnavailable, strings::platformText(PlatformText::DefaultPrinterUnavailable));
   QPageSize size = info.defaultPageSize();
   if (!size.isValid()) size = QPrinter(info).pageLayout().pageSize();
   return {info.printerName(), size};
@@ -68,18 +71,18 @@ long PrinterObject::Width() { return sheetTwips(doc_ ? doc_->sheet.size : defaul
 long PrinterObject::Height() { return sheetTwips(doc_ ? doc_->sheet.size : defaultSheet().size).height(); }
 
 void PrinterObject::PaintPicture(const print::Picture& picture, long x, long y, long width, long height) {
-  if (picture.empty()) com::raise(InvalidPicture, "Invalid picture");
+  if (picture.empty()) com::raise(InvalidPicture);
   if (!doc_) {
     auto doc = std::make_unique<Document>();
     doc->sheet = defaultSheet();
     doc->file.setFileTemplate(QDir::tempPath() + QStringLiteral("/tensiwin-print-XXXXXX.pdf"));
     if (!doc->file.open())
-      com::raise(errPrinter, "The print document cannot be written: " + doc->file.errorString().toStdString());
+      com::raise(errPrinter, strings::platformText(PlatformText::PrintDocumentNotWritten, {doc->file.errorString().toStdString()}));
     doc->writer = std::make_unique<QPdfWriter>(&doc->file);
     doc->writer->setResolution(TwipsPerInch);  // one unit of the page is one twip
     doc->writer->setPageLayout(QPageLayout(doc->sheet.size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     doc->writer->setCreator(QCoreApplication::applicationName());
-    if (!doc->painter.begin(doc->writer.get())) com::raise(errPrinter, "The print document cannot be started.");
+    if (!doc->painter.begin(doc->writer.get())) com::raise(errPrinter, strings::platformText(PlatformText::PrintDocumentNotStarted));
     doc_ = std::move(doc);
   }
   doc_->painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -89,7 +92,7 @@ void PrinterObject::PaintPicture(const print::Picture& picture, long x, long y, 
 void PrinterObject::EndDoc() {
   if (!doc_) return;
   const std::unique_ptr<Document> doc = std::move(doc_);
-  if (!doc->painter.end() || !doc->file.flush()) com::raise(errPrinter, "The print document cannot be finished.");
+  if (!doc->painter.end() || !doc->file.flush()) com::raise(errPrinter, strings::platformText(PlatformText::PrintDocumentNotFinished));
 
   submitPdf(doc->sheet.printer, doc->file.fileName(), QCoreApplication::applicationName(),
             {{"media", doc->sheet.size.key().toUtf8()}});

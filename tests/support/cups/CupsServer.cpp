@@ -241,7 +241,12 @@ void CupsServer::addPdfPrinter(const std::string& name, const std::string& paper
   if (makeDefault) command({"/usr/sbin/lpadmin", "-h", socket_, "-d", name});
 }
 
-void CupsServer::rejectJobs(const std::string& name) { command({"/usr/sbin/cupsreject", "-h", socket_, name}); }
+void CupsServer::rejectJobs(const std::string& name, const std::string& reason) {
+  if (reason.empty())
+    command({"/usr/sbin/cupsreject", "-h", socket_, name});
+  else
+    command({"/usr/sbin/cupsreject", "-h", socket_, "-r", reason, name});
+}
 
 int CupsServer::jobsReceived() const {
   cups_job_t* jobs = nullptr;

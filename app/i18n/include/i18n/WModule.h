@@ -44,6 +44,9 @@ void writeHeldSettings();
 // text the empty text.
 std::string LoadWResString(std::int32_t id);
 
+// The platform's own words (strings/PlatformTexts.h) follow the language of
+// the texts from the first lookup on.
+//
 // Told the language the texts are shown in, by a lookup that finds it
 // changed (the first lookup of a run, or in mode "1" one after the system's
 // language changed), so that what the platform shows of its own can follow.
@@ -71,7 +74,8 @@ std::string GetSystemCodePage();
 std::string GetLocaleText(std::int32_t localeId, std::int32_t infoType);
 
 // Clears the module's caches (settings-file name, language mode, offset,
-// the language observer, held writes),
+// the language observer, held writes) and gives the platform's own words
+// English again,
 // so each test starts like a new run. The program never calls it.
 void resetForTests();
 

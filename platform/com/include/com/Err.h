@@ -35,4 +35,12 @@ constexpr long DeviceIo = 68;              // device unavailable
   throw RuntimeError(number, description);
 }
 
+// The platform's standard text of a run-time error number ("Type mismatch"
+// for 13), in the language the program shows; "Automation error" for a
+// number without a text of its own.
+std::string standardDescription(long number);
+
+// Raises the error with its standard text.
+[[noreturn]] void raise(long number);
+
 }  // namespace com

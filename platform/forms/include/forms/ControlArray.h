@@ -10,6 +10,7 @@
 
 #include "com/Err.h"
 #include "forms/Controls.h"
+#include "strings/PlatformTexts.h"
 
 namespace forms {
 
@@ -38,7 +39,7 @@ class ControlArray {
  private:
   size_t slot(int index) const {
     if (index < first_ || index >= first_ + Count())
-      com::raise(340, "Control array element '" + std::to_string(index) + "' doesn't exist");
+      com::raise(340, strings::platformText(strings::PlatformText::ControlArrayElementMissing, {std::to_string(index)}));
     return static_cast<size_t>(index - first_);
   }
   int first_;

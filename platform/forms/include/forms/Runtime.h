@@ -68,7 +68,8 @@ com::DateValue Now();
 void guarded(const std::function<void()>& handler);
 
 // How the guard words a failure: "Run-time error 3709: <text>" for a
-// run-time error, "Run-time error: <text>" for any other.
+// run-time error, "Run-time error: <text>" for any other, the opening in
+// the language the program shows.
 std::string failureText(const std::exception& failure);
 
 // Runs handler on the window thread at a later turn of the event loop,

@@ -29,8 +29,9 @@ class CupsServer {
   // server's default printer.
   void addPdfPrinter(const std::string& name = "TensiwinPDF", const std::string& paper = "A4",
                      bool makeDefault = true);
-  // The printer takes no more jobs (the system refuses them).
-  void rejectJobs(const std::string& name = "TensiwinPDF");
+  // The printer takes no more jobs (the system refuses them); a reason,
+  // when given, is the one the queue then gives for its state.
+  void rejectJobs(const std::string& name = "TensiwinPDF", const std::string& reason = "");
 
   const std::string& socket() const { return socket_; }
 
