@@ -20,12 +20,15 @@
 #include "ado/Adodc.h"
 #include "com/Err.h"
 #include "database/Database.h"
+#include "strings/PlatformTexts.h"
 
 namespace database {
 namespace {
 
 namespace fs = std::filesystem;
 using detail::Handle;
+using strings::PlatformText;
+using strings::platformText;
 using detail::syncFolderOf;
 using Clock = std::chrono::steady_clock;
 
@@ -108,9 +111,9 @@ void holdFile(const std::string& path, const std::string& shown) {
   if (taken == Take::Unsupported) return;  // a file system without such locks: the run goes on unheld
   std::error_code ec;
   const fs::path file = fs::canonical(path, ec);
-  const std::string where = !ec && file.string() != shown ? " (the file '" + file.string() + "')" : "";
-  com::raise(ErrPermissionDenied, "Permission denied: the database '" + shown + "'" + where +
-                                      " is in use by another copy of the program. Only one may use it at a time.");
+  com::raise(ErrPermissionDenied, !ec && file.string() != shown
+                                      ? platformText(PlatformText::DatabaseInUseThrough, {shown, file.string()})
+                                      : platformText(PlatformText::DatabaseInUse, {shown}));
 }
 
 // ---- Outcomes ---------------------------------------------------------------
@@ -135,11 +138,7 @@ long numberOfEngineCode(int code) {
 }
 
 std::string reasonOf(long number) {
-  switch (number) {
-    case ErrDiskFull: return "Disk full";
-    case ErrPermissionDenied: return "Permission denied";
-    default: return "Path/File access error";
-  }
+  return com::standardDescription(number == ErrDiskFull || number == ErrPermissionDenied ? number : ErrFileAccess);
 }
 
 BackupOutcome failure(long number, const std::string& from, const std::string& to, const std::string& detail) {
@@ -148,12 +147,10 @@ BackupOutcome failure(long number, const std::string& from, const std::string& t
   o.number = number;
   if (number == ErrDamaged) {
     o.kind = BackupOutcome::Damaged;
-    o.description = "The copy of '" + from + "' did not pass its check (" + detail +
-                    "): the database is damaged. The backup '" + to + "' was kept as it was.";
+    o.description = platformText(PlatformText::BackupDamaged, {from, detail, to});
   } else {
     o.kind = BackupOutcome::NotWritten;
-    o.description = reasonOf(number) + ": the backup '" + to + "' could not be written (" + detail +
-                    "). The previous backup was kept as it was.";
+    o.description = platformText(PlatformText::BackupNotWritten, {reasonOf(number), to, detail});
   }
   return o;
 }
@@ -245,7 +242,8 @@ BackupOutcome writeCopy(sqlite3* src, const std::string& from, const std::string
     const std::string answer = mode ? reinterpret_cast<const char*>(mode) : sqlite3_errmsg(dest.get());
     sqlite3_finalize(st);
     if (answer != "delete")
-      return fail(numberOfEngineCode(rc == SQLITE_ROW ? SQLITE_ERROR : rc), "journal mode: " + answer);
+      return fail(numberOfEngineCode(rc == SQLITE_ROW ? SQLITE_ERROR : rc),
+                  platformText(PlatformText::BackupJournalMode, {answer}));
   }
   pagesCopied();
 
@@ -317,8 +315,7 @@ std::optional<std::string> setOldBackupAside(const std::string& to) {
   const std::string kept = datedName(to);
   if (::rename(to.c_str(), kept.c_str()) != 0) {
     const int e = errno;
-    com::raise(numberOfErrno(e), "The old backup '" + to + "' could not be kept as '" + kept + "' (" +
-                                     std::strerror(e) + "), so no new database was made.");
+    com::raise(numberOfErrno(e), platformText(PlatformText::OldBackupNotKept, {to, kept, std::strerror(e)}));
   }
   detail::syncFile(kept);
   syncFolderOf(kept);
@@ -336,9 +333,9 @@ std::optional<std::string> setOldBackupAside(const std::string& to) {
     syncFolderOf(to);
     throw failure;
   }
-  const std::string why = taken ? "a file of that name is there now" : std::strerror(errno);
-  com::raise(failure.number(), failure.description() + " The old backup '" + to + "' is now '" + kept +
-                                   "' and could not be given its name back (" + why + ").");
+  const std::string why = taken ? platformText(PlatformText::NameTaken) : std::strerror(errno);
+  com::raise(failure.number(),
+             failure.description() + " " + platformText(PlatformText::OldBackupNotPutBack, {to, kept, why}));
 }
 
 void runCreateHook(testing::CreateStep step) {
@@ -403,8 +400,7 @@ void lockDataFolder(const std::string& folder) {
   }
   ::close(fd);
   if (taken == Take::Held)
-    com::raise(ErrPermissionDenied, "Permission denied: the data folder '" + folder +
-                                        "' is in use by another copy of the program. Only one may use it at a time.");
+    com::raise(ErrPermissionDenied, platformText(PlatformText::DataFolderInUse, {folder}));
   // A file system without such locks: the run goes on unheld.
 }
 

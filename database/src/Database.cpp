@@ -15,24 +15,26 @@
 #include "Handle.h"
 #include "ado/Adodc.h"
 #include "com/Err.h"
+#include "strings/PlatformTexts.h"
 
 namespace database {
 namespace {
 
 namespace fs = std::filesystem;
 using detail::Handle;
+using strings::PlatformText;
+using strings::platformText;
 
 // ---- What the user is told ----------------------------------------------------
 
 [[noreturn]] void notADatabase(const std::string& path, const std::string& why) {
-  com::raise(ErrNotADatabase, "The file '" + path + "' is not a readable database (" + why +
-                                  "). It was left as it is; move it away to start with a new database.");
+  com::raise(ErrNotADatabase, platformText(PlatformText::NotAReadableDatabase, {path, why}));
 }
 
 // A sound file may be out of reach for a while: it says nothing about the
 // file, so nothing is said about moving it.
 [[noreturn]] void cannotOpenNow(const std::string& path, const std::string& why) {
-  com::raise(ErrCannotOpen, "The file '" + path + "' cannot be opened now (" + why + "). It was left as it is.");
+  com::raise(ErrCannotOpen, platformText(PlatformText::CannotOpenNow, {path, why}));
 }
 
 // Whether an engine failure is about reaching the file now (permission,
@@ -60,7 +62,7 @@ bool outOfReach(int code) {
     if (const int e = ado::failedRead(path)) cannotOpenNow(path, std::strerror(e));
   if (!outOfReach(code)) notADatabase(path, text);
   if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-    cannotOpenNow(path, "another program holds it: " + text);
+    cannotOpenNow(path, platformText(PlatformText::HeldByAnotherProgram, {text}));
   cannotOpenNow(path, systemErrno ? std::string(std::strerror(systemErrno)) + ": " + text : text);
 }
 
@@ -72,7 +74,7 @@ bool outOfReach(int code) {
 // path) the schema's own fault.
 class Query {
  public:
-  Query(sqlite3* db, const std::string& sql, std::string path = {}) : db_(db), path_(std::move(path)) {
+  Query(sqlite3* db, const std::string& sql, std::string path = {}) : db_(db), sql_(sql), path_(std::move(path)) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) fail(sqlite3_errcode(db));
   }
   ~Query() { sqlite3_finalize(st_); }
@@ -99,11 +101,12 @@ class Query {
   [[noreturn]] void fail(int rc) {
     const std::string text = sqlite3_errmsg(db_);
     const int systemErrno = sqlite3_system_errno(db_);
-    if (path_.empty()) com::raise(com::err::DatabaseError, "The database engine refuses its query: " + text);
+    if (path_.empty()) com::raise(com::err::DatabaseError, platformText(PlatformText::EngineRefuses, {sql_, text}));
     engineFailure(path_, rc, text, systemErrno);
   }
 
   sqlite3* db_;
+  std::string sql_;
   std::string path_;
   sqlite3_stmt* st_ = nullptr;
 };
@@ -200,7 +203,7 @@ class SchemaImage {
  public:
   SchemaImage() : mem_(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
     if (const std::string e = mem_.exec(schemaSql()); !e.empty())
-      com::raise(ErrCannotCreate, "The database schema does not apply: " + e);
+      com::raise(ErrCannotCreate, platformText(PlatformText::SchemaDoesNotApply, {e}));
   }
   sqlite3* get() const { return mem_.get(); }
 
@@ -299,7 +302,8 @@ std::vector<SchemaObject> schemaObjects(const SchemaImage& image) {
   Query objects(image.get(),
                 "SELECT lower(name), name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid");
   while (objects.nextRow())
-    out.push_back({objects.text(0), objects.text(1), objects.text(2), columnsOf(image.get(), objects.text(1), {}).names});
+    out.push_back(
+        {objects.text(0), objects.text(1), objects.text(2), columnsOf(image.get(), objects.text(1), {}).names});
   return out;
 }
 
@@ -309,6 +313,11 @@ constexpr const char* ReadByPosition = "savedata";
 // view that new readings go in through.
 constexpr const char* Readings = "bloodpresure";
 constexpr const char* ReadingsView = "bloodpresure1";
+
+// The kind of a table or view, in the words of the language shown.
+std::string kindText(const SchemaObject& object) {
+  return platformText(object.kind == "view" ? PlatformText::ViewKind : PlatformText::TableKind);
+}
 
 std::string joined(const std::vector<std::string>& parts, const char* between) {
   std::string out;
@@ -351,7 +360,8 @@ std::vector<std::string> layoutFaults(sqlite3* db, const std::string& path, cons
     if (!file.has(object.name, object.kind)) continue;  // usernumber, made later
     const Columns columns = columnsOf(db, object.name, path);
     if (!columns.failure.empty()) {
-      faults.push_back(object.kind + " " + object.spelled + " cannot be read (" + columns.failure + ")");
+      faults.push_back(
+          platformText(PlatformText::SchemaObjectUnreadable, {kindText(object), object.spelled, columns.failure}));
       continue;
     }
     std::vector<std::string> there;
@@ -360,13 +370,14 @@ std::vector<std::string> layoutFaults(sqlite3* db, const std::string& path, cons
     for (const std::string& name : object.columns)
       if (std::find(there.begin(), there.end(), lower(name)) == there.end()) lacking.push_back(name);
     if (!lacking.empty()) {
-      faults.push_back(object.kind + " " + object.spelled + " lacks " + joined(lacking, ", "));
+      faults.push_back(
+          platformText(PlatformText::SchemaObjectLacks, {kindText(object), object.spelled, joined(lacking, ", ")}));
     } else if (object.name == ReadByPosition) {
       std::vector<std::string> wanted;
       for (const std::string& name : object.columns) wanted.push_back(lower(name));
       if (!std::equal(wanted.begin(), wanted.end(), there.begin()))
-        faults.push_back(object.kind + " " + object.spelled + " does not begin with the columns " +
-                         joined(object.columns, ", ") + " in this order");
+        faults.push_back(platformText(PlatformText::SchemaObjectColumnOrder,
+                                      {kindText(object), object.spelled, joined(object.columns, ", ")}));
     }
   }
   return faults;
@@ -384,19 +395,19 @@ std::vector<std::string> definitionFaults(const Contents& file, const Contents& 
                                           const std::vector<SchemaObject>& needed) {
   std::vector<std::string> faults;
   if (normalized(file.sql.at(ReadingsView)) != normalized(own.sql.at(ReadingsView)))
-    faults.push_back("view " + file.spelled.at(ReadingsView) + " is not the program's");
+    faults.push_back(platformText(PlatformText::ViewNotTheProgramsOwn, {file.spelled.at(ReadingsView)}));
 
   const auto fileColumns = columnDefinitions(file.sql.at(Readings));
   for (const auto& [name, definition] : columnDefinitions(own.sql.at(Readings))) {
     if (!isComputed(definition)) continue;
     const auto it = fileColumns.find(name);
     if (it == fileColumns.end()) continue;  // told as a lacking column
+    const std::string column = definition.substr(0, definition.find(' '));
     if (!isComputed(it->second))
-      faults.push_back("column " + definition.substr(0, definition.find(' ')) + " of table " +
-                       file.spelled.at(Readings) + " is not computed");
+      faults.push_back(platformText(PlatformText::ColumnNotComputed, {column, file.spelled.at(Readings)}));
     else if (it->second != definition)
-      faults.push_back("computed column " + definition.substr(0, definition.find(' ')) + " of table " +
-                       file.spelled.at(Readings) + " is not the program's");
+      faults.push_back(
+          platformText(PlatformText::ComputedColumnNotTheProgramsOwn, {column, file.spelled.at(Readings)}));
   }
 
   std::vector<std::string> programObjects;
@@ -406,10 +417,11 @@ std::vector<std::string> definitionFaults(const Contents& file, const Contents& 
     const auto mine = own.triggers.find(name);
     if (mine == own.triggers.end() || mine->second.on != trigger.on ||
         normalized(mine->second.sql) != normalized(trigger.sql))
-      faults.push_back("trigger " + trigger.spelled + " on " + file.spelled.at(trigger.on) + " is not the program's");
+      faults.push_back(
+          platformText(PlatformText::TriggerNotTheProgramsOwn, {trigger.spelled, file.spelled.at(trigger.on)}));
   }
   for (const auto& [name, trigger] : own.triggers)
-    if (!file.triggers.count(name)) faults.push_back("trigger " + trigger.spelled + " is missing");
+    if (!file.triggers.count(name)) faults.push_back(platformText(PlatformText::TriggerMissing, {trigger.spelled}));
   return faults;
 }
 
@@ -422,16 +434,14 @@ Contents checkExisting(sqlite3* db, const std::string& path, const SchemaImage& 
   std::vector<std::string> missing;
   for (const SchemaObject& object : needed)
     if (object.name != "usernumber" && !file.has(object.name, object.kind))
-      missing.push_back(object.kind + " " + object.spelled);
+      missing.push_back(kindText(object) + " " + object.spelled);
   if (!missing.empty())
-    com::raise(ErrMissingTables, "The database '" + path + "' lacks " + joined(missing, ", ") +
-                                     ". It was left as it is; move it away to start with a new database.");
+    com::raise(ErrMissingTables, platformText(PlatformText::DatabaseLacks, {path, joined(missing, ", ")}));
 
   std::vector<std::string> faults = layoutFaults(db, path, file, needed);
   for (std::string& fault : definitionFaults(file, own, needed)) faults.push_back(std::move(fault));
   if (!faults.empty())
-    com::raise(ErrMissingTables, "The database '" + path + "' is of another layout: " + joined(faults, "; ") +
-                                     ". It was left as it is; move it away to start with a new database.");
+    com::raise(ErrMissingTables, platformText(PlatformText::DatabaseOfOtherLayout, {path, joined(faults, "; ")}));
   return file;
 }
 
@@ -484,7 +494,7 @@ void addSettingsRow(Handle& db, const std::string& path, const Contents& file, c
   }
   sql += "INSERT INTO usernumber (" + joined(names, ", ") + ") VALUES (" + joined(values, ", ") + ");\nCOMMIT;";
   if (const std::string e = writeOrReach(db, path, sql); !e.empty())
-    com::raise(com::err::DatabaseError, "Cannot write the meter settings row into '" + path + "': " + e);
+    com::raise(com::err::DatabaseError, platformText(PlatformText::MeterSettingsNotWritten, {path, e}));
 }
 
 }  // namespace
@@ -499,9 +509,7 @@ bool databaseMissing(const std::string& path) {
   // A link whose target is gone (a drive not mounted) is left as it is.
   if (fs::is_symlink(fs::symlink_status(path, ec))) {
     const fs::path target = fs::read_symlink(path, ec);
-    com::raise(ErrCannotCreate, "The file '" + path + "' is a link to '" + target.string() +
-                                    "', which cannot be found. Nothing was created; make the target reachable "
-                                    "or remove the link to start with a new database.");
+    com::raise(ErrCannotCreate, platformText(PlatformText::LinkTargetMissing, {path, target.string()}));
   }
   return true;
 }
@@ -526,7 +534,7 @@ std::string writeNewDatabase(const std::string& path) {
     if (const int e = detail::syncFile(part)) failure = std::strerror(e);
   if (!failure.empty()) {
     fs::remove(part, ec);
-    com::raise(ErrCannotCreate, "Cannot create the database '" + path + "': " + failure);
+    com::raise(ErrCannotCreate, platformText(PlatformText::CannotCreateDatabase, {path, failure}));
   }
   return part;
 }
@@ -539,7 +547,7 @@ void nameNewDatabase(const std::string& newFile, const std::string& path) {
   const int e = errno;
   std::error_code ec;
   fs::remove(newFile, ec);
-  com::raise(ErrCannotCreate, "Cannot create the database '" + path + "': " + std::strerror(e));
+  com::raise(ErrCannotCreate, platformText(PlatformText::CannotCreateDatabase, {path, std::strerror(e)}));
 }
 
 bool ensureDatabase(const std::string& path) {
@@ -547,8 +555,8 @@ bool ensureDatabase(const std::string& path) {
     nameNewDatabase(writeNewDatabase(path), path);
     return true;
   }
-  if (!fs::is_regular_file(path)) notADatabase(path, "not a file");
-  if (!startsAsSqlite(path)) notADatabase(path, "it does not start as an SQLite database");
+  if (!fs::is_regular_file(path)) notADatabase(path, platformText(PlatformText::NotAFile));
+  if (!startsAsSqlite(path)) notADatabase(path, platformText(PlatformText::NotADatabaseFile));
 
   Handle db(path, SQLITE_OPEN_READWRITE);
   if (!db.get()) engineFailure(path, db.code(), db.error(), db.systemErrno());

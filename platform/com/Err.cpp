@@ -13,6 +13,9 @@ std::string standardDescription(long number) {
       case 7: return PlatformText::OutOfMemory;
       case err::SubscriptOutOfRange: return PlatformText::SubscriptOutOfRange;
       case err::TypeMismatch: return PlatformText::TypeMismatch;
+      case 61: return PlatformText::DiskFull;
+      case 70: return PlatformText::PermissionDenied;
+      case 75: return PlatformText::PathFileAccessError;
       case err::DeviceTimeout: return PlatformText::DeviceIoError;
       case err::DeviceIo: return PlatformText::DeviceUnavailable;
       case err::ObjectNotOpen: return PlatformText::ObjectNotSet;

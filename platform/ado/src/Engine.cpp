@@ -42,8 +42,8 @@ void raiseEngine(sqlite3* db, int rc) {
   else if ((rc & 0xff) == SQLITE_CORRUPT && file && *file)
     diskError = failedRead(file);
   if (diskError)
-    com::raise(adErrCannotRead, "The file '" + std::string(file ? file : "") + "' cannot be opened now (" +
-                                    std::strerror(diskError) + ").");
+    com::raise(adErrCannotRead,
+               strings::platformText(PlatformText::CannotOpenNow, {file ? file : "", std::strerror(diskError)}));
   com::raise(com::err::DatabaseError, text);
 }
 

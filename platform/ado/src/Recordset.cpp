@@ -888,12 +888,10 @@ void Recordset::Impl::updateRows(int column, long first, const std::vector<Varia
 void Recordset::Impl::checkUnchanged() const {
   const std::shared_ptr<detail::SqliteConnection> c = versionConnection.lock();
   if (!c || !c->inTransaction())
-    com::raise(adErrNoTransaction, "The rows can only be checked inside a transaction on their connection.");
+    com::raise(adErrNoTransaction, strings::platformText(PlatformText::NoTransaction));
   const int64_t now = versionRead >= 0 ? c->dataVersion() : -1;
   if (now < 0 || now != versionRead)
-    com::raise(adErrRowsChanged,
-               "The rows have been changed since they were last read: another program has written to the "
-               "database since then. Nothing was stored.");
+    com::raise(adErrRowsChanged, strings::platformText(PlatformText::ChangedByAnotherProgram));
 }
 
 void Recordset::Impl::fire(bool reset) {

@@ -122,6 +122,19 @@ enum class PlatformText {
     SchemaObjectLacks,       // %1 the kind, %2 the name, %3 the columns
     SchemaObjectColumnOrder, // %1 the kind, %2 the name, %3 the columns
     BackupJournalMode,       // %1 the engine's answer
+    ViewNotTheProgramsOwn,   // %1 the view
+    ColumnNotComputed,       // %1 the column, %2 its table
+    ComputedColumnNotTheProgramsOwn, // %1 the column, %2 its table
+    TriggerNotTheProgramsOwn, // %1 the trigger, %2 its table or view
+    TriggerMissing,          // %1 the trigger
+    OldBackupNotPutBack,     // %1 the backup, %2 the name it has now, %3 the reason
+    NameTaken,               // why a file cannot take its name back
+    ChangedByAnotherProgram, // a write refused: another program wrote after the rows were read
+    DiskFull,                // 61
+    PermissionDenied,        // 70
+    PathFileAccessError,     // 75
+    BackupDamaged,           // %1 the database, %2 what its check found, %3 the backup
+    BackupNotWritten,        // %1 the standard text of the error, %2 the backup, %3 the reason
 
     Count
 };
