@@ -28,6 +28,7 @@
 #include "database/DataFolder.h"
 #include "download/Form5.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/ChildProcess.h"
 #include "support/MainWindowTest.h"
 #include "shell/DataFolder.h"
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 using support::MainWindowTest;
 using CopyStage = database::testing::CopyStage;
 using CreateStep = database::testing::CreateStep;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 constexpr const char* Part = "backup.mdb.part";
 
@@ -296,7 +298,7 @@ class DataFolderTest : public MainWindowTest {
   // The test's own folder: its database with readings in zone 1.
   void readings(long count) { db().defaultPatients().readings(1, count); }
 
-  std::string message369() const { return WModule::LoadWResString(369); }
+  std::string databaseUnusable() const { return WModule::LoadWResString(messageIds.databaseUnusable); }
 };
 
 TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
@@ -336,7 +338,7 @@ TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
     EXPECT_EQ(start().Visible(), c.windowShown);
     backupEnded();
     ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
-    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
     EXPECT_EQ(boxes.last().title, "Message!!!");
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(own.readFile("backup.mdb"), old);
@@ -370,7 +372,7 @@ TEST_F(DataFolderTest, ALinkToAMissingDatabaseIsLeftAsItIs) {
   start();
   backupEnded();
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+  EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(fs::read_symlink(folder.database()), target);
   // The settings file is written at every start, before the database is
@@ -661,7 +663,7 @@ TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
     start();
     backupEnded();
     ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
-    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
     EXPECT_NE(boxes.last().prompt.find(c.named), std::string::npos) << boxes.last().prompt;
     EXPECT_EQ(ends, 1);
     auto after = snapshot(own.path());
@@ -721,7 +723,7 @@ TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
       prompt = boxes.last().prompt;
     }
     holder.reset();
-    EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+    EXPECT_TRUE(startsWith(prompt, databaseUnusable())) << prompt;
     EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
     EXPECT_NE(prompt.find("cannot be opened now"), std::string::npos) << prompt;
     EXPECT_EQ(prompt.find("not a readable database"), std::string::npos) << prompt;
