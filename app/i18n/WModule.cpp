@@ -208,14 +208,13 @@ std::string LoadWResString(std::int32_t id) {
 
 std::string ReadLangMode() {
   const std::string mode = ReadIniString(SettingsSection, LangModeKey, GetIniFileName());
-  if (mode == "1" || mode == "2") {
-    langModeCache = mode;
-    return mode;
+  const bool usable = mode == "1" || mode == "2";
+  if (!usable) {
+    WriteIniString(SettingsSection, LangModeKey, "2", GetIniFileName());
+    WriteIniString(SettingsSection, LangOffsetKey, "0", GetIniFileName());
   }
-  WriteIniString(SettingsSection, LangModeKey, "2", GetIniFileName());
-  WriteIniString(SettingsSection, LangOffsetKey, "0", GetIniFileName());
-  langModeCache = "2";
-  return "2";
+  langModeCache = usable ? mode : std::string("2");
+  return langModeCache;
 }
 
 void SetLangOffset(const std::string& value) {

@@ -5,6 +5,7 @@
 // run; the other windows read and write its public members and controls.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ado/Adodc.h"
@@ -216,6 +217,11 @@ class Form1 : public forms::Form {
   void showZoneNames(int zoneNumber);
   void switchZone(int layout, int tab);
   void showMessage(std::int32_t id);
+  // The opening that "View Chart", "Delete Data" and "Print Data" share, in
+  // app/views/GuardedLoad.h.
+  template <class Window>
+  void openGuarded(const std::function<void(Window&)>& handOver,
+                   const std::function<void(Window&)>& loaded = nullptr);
   // The statistics buttons' computations (defined with the statistics);
   // a StatisticsButton tells one button from another.
   struct StatisticsButton;

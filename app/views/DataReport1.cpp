@@ -8,6 +8,7 @@
 #include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 #include "views/DataEnvironment1.h"
+#include "views/GuardedLoad.h"
 
 using WModule::LoadWResString;
 
@@ -97,32 +98,27 @@ bool setReportLableValue(print::DataReport& report, const std::string& section, 
 }
 
 void Form1::print2_Click() {
-  guardedButtons(false);
-  if (Adodc1.Recordset().BOF()) {
-    showMessage(strings::textIds.message.noData);
-    guardedButtons(true);
-    return;
-  }
-  forms::Screen.setMousePointer(forms::vbHourglass);
-  // A report that cannot be prepared opens no window: the guard shows why,
-  // and the buttons come back at once.
-  try {
+  // The hourglass shows from the report's preparation until the report
+  // shows or the preparation fails.
+  struct Hourglass {
+    bool on = false;
+    ~Hourglass() {
+      if (on) forms::Screen.setMousePointer(forms::vbDefault);
+    }
+  } hourglass;
+  // A report that cannot be prepared opens no window: the guard shows why.
+  openGuarded<DataReport1>([&](DataReport1& report) {
+    forms::Screen.setMousePointer(forms::vbHourglass);
+    hourglass.on = true;
     DataEnvironment1& environment = DataEnvironment1::instance();
     environment.Connection1.setProperty("Data Source", sql::databasePath());
     environment.rsCommand1.Close();
     environment.rsCommand1.Open(sql::reportReadings(zone.toString()));
     environment.rsCommand1.Requery();
-    DataReport1& report = DataReport1::instance();
     // A caption that cannot be set keeps the text it has.
     for (const ReportCaption& c : ReportCaptions)
       forms::resumeNext([&] { setReportLableValue(report, c.section, c.control, LoadWResString(c.id)); });
     fitNumberColumn(report, environment.rsCommand1.Rows());
     report.Refresh();
-    report.Show();
-  } catch (...) {
-    forms::Screen.setMousePointer(forms::vbDefault);
-    guardedButtons(true);
-    throw;
-  }
-  forms::Screen.setMousePointer(forms::vbDefault);
+  });
 }

@@ -27,23 +27,10 @@ constexpr int TraceColumns[] = {sql::gridColumn(sql::ChartFields.systolic), sql:
 // ---- The launcher on the main window ----------------------------------------------
 
 void Form1::view1_Click() {
-  guardedButtons(false);
-  try {
-    if (Adodc1.Recordset().BOF()) {
-      showMessage(messages.noData);
-      guardedButtons(true);
-      return;
-    }
-    Form2& chart = Form2::instance();
+  openGuarded<Form2>([this](Form2& chart) {
     chart.fname66 = fname2.Text();
     chart.lname66 = lname2.Text();
-    chart.Show();
-  } catch (...) {
-    // No button stays off until the next start, and no half-open window stays.
-    guardedButtons(true);
-    if (forms::exists<Form2>() && Form2::instance().Loaded()) Form2::instance().Unload();
-    throw;
-  }
+  });
 }
 
 // ---- The window ---------------------------------------------------------------------

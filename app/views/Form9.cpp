@@ -53,27 +53,15 @@ void setDeletionStepHook(std::function<void(const char*)> hook) { stepHook() = s
 // ---- The launcher ---------------------------------------------------------------
 
 void Form1::del1_Click() {
-  guardedButtons(false);
-  try {
-    if (Adodc1.Recordset().BOF()) {
-      showMessage(messages.noData);
-      guardedButtons(true);
-      return;
-    }
-    Form9& dialog = Form9::instance();
-    dialog.fname6 = fname2.Text();
-    dialog.lname6 = lname2.Text();
-    dialog.load();
-    if (!dialog.Loaded()) return;  // its load failed and gave the buttons back
-    dialog.fname5.setText(fname2.Text());
-    dialog.lname5.setText(lname2.Text());
-    dialog.Show();
-  } catch (...) {
-    // The buttons come back and no half-opened dialog stays behind.
-    guardedButtons(true);
-    if (forms::exists<Form9>()) forms::resumeNext([] { Form9::instance().Unload(); });
-    throw;
-  }
+  openGuarded<Form9>(
+      [this](Form9& dialog) {
+        dialog.fname6 = fname2.Text();
+        dialog.lname6 = lname2.Text();
+      },
+      [this](Form9& dialog) {
+        dialog.fname5.setText(fname2.Text());
+        dialog.lname5.setText(lname2.Text());
+      });
 }
 
 // ---- The dialog ---------------------------------------------------------------------

@@ -50,9 +50,13 @@ const std::string& folderFor(long readings) {
 }
 
 std::string label(long readings) {
-  std::string digits = std::to_string(readings);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits + " readings";
+  const std::string digits = std::to_string(readings);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped + " readings";
 }
 
 using support::PaintCounter;

@@ -298,8 +298,9 @@ std::string datedName(const std::string& to) {
   const std::string base = p.stem().string() + "-" + stamp;
   std::error_code ec;
   for (int n = 1;; ++n) {
-    const fs::path candidate =
-        p.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : std::string()) + p.extension().string());
+    std::string name = base;
+    if (n > 1) name.append("-").append(std::to_string(n));
+    const fs::path candidate = p.parent_path() / (name + p.extension().string());
     if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
   }
 }

@@ -267,7 +267,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
                 lines.begin() + static_cast<long>(sectionEnd(lines, header)));
   } else if (header == std::string::npos) {
     if (value == nullptr) return true;
-    lines.push_back("[" + std::string(sec) + "]");
+    lines.push_back(std::string("[").append(sec).append("]"));
     lines.push_back(std::string(k) + "=" + value);
   } else {
     const size_t end = sectionEnd(lines, header);

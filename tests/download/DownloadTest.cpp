@@ -8,6 +8,7 @@
 
 #include "DownloadFixture.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 
 namespace dltest {
 namespace {
@@ -16,6 +17,7 @@ using metersim::Fault;
 using metersim::FaultPlan;
 using metersim::MeterImage;
 using metersim::Packet;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 class DownloadFailure;
 
@@ -183,7 +185,7 @@ TEST_P(DownloadTest, EndMarkerInsideTheZoneStopsAfterItsPacket) {
 
   pressPcLink();
 
-  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.reconnectMeter)});
   EXPECT_EQ(readsAfterLastWrite(), 6);  // the opening packet and records 1 to 5
   EXPECT_TRUE(closedThenReleased());
   EXPECT_TRUE(allButtonsEnabled());
@@ -512,7 +514,7 @@ TEST_F(FallingBehind, TheDownloadEndsWithAMessageRatherThanStoreShiftedRecords) 
   plugIn(fullZoneOf99());
   sim.injectFault({Fault::Flood, 0, 0x00});
   pressPcLink();
-  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.reconnectMeter)});
   EXPECT_EQ(readsAfterLastWrite(), static_cast<long>(metersim::kHidrawQueueLimit) + 1);  // the last one waited in vain
   EXPECT_EQ(savedataCount(), 0);
   EXPECT_FALSE(saveWindowOpen());

@@ -8,12 +8,14 @@
 #include "DownloadFixture.h"
 #include "i18n/WModule.h"
 #include "replay/ReplayPort.h"
+#include "strings/TextIds.h"
 #include "support/MainWindowTest.h"
 
 namespace dltest {
 namespace {
 
 using namespace std::chrono_literals;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 // The main window on a three-zone meter of 80 readings per zone, and a
 // replayed meter whose zone 1 holds the readings given. The seconds field
@@ -83,7 +85,7 @@ TEST_F(ReplayedDownload, MeterTooSlowInAllEndsAtTheTimeLimit) {
 
   pressPcLink(f);
 
-  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.reconnectMeter)});
   EXPECT_EQ(meter.reads(), 7);
   EXPECT_TRUE(meter.closed());
   EXPECT_FALSE(f.Label10.Visible());
@@ -105,7 +107,7 @@ TEST_P(DownloadTest, WholeExchangeHasATimeLimit) {
 
   pressPcLink();
 
-  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.reconnectMeter)});
   EXPECT_LT(readsAfterLastWrite(), 82);  // the zone's answer was not read to its end
   EXPECT_TRUE(closedThenReleased());
   EXPECT_TRUE(allButtonsEnabled());
@@ -124,7 +126,7 @@ TEST_P(DownloadTest, ASlowMeterEndsTheDownloadWhenTheThirtySecondsAreUp) {
   pressPcLink();
   const auto took = std::chrono::steady_clock::now() - pressed;
 
-  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(370)});
+  ASSERT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.reconnectMeter)});
   EXPECT_GE(took, 30s);
   EXPECT_LT(took, 31s);
   EXPECT_EQ(sim.commands(meter), (std::vector<std::uint8_t>{0x09, 0x00}));

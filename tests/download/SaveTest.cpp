@@ -8,11 +8,13 @@
 
 #include "DownloadFixture.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 
 namespace dltest {
 namespace {
 
 using metersim::MeterImage;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 // The database file's change counter: one more for every committed write.
 std::uint32_t commitCounter(const std::string& path) {
@@ -146,7 +148,7 @@ TEST_P(NothingNew, SaysSoAndClosesWhileLoading) {
   pressPcLink();
 
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, WModule::LoadWResString(379));
+  EXPECT_EQ(boxes.last().prompt, WModule::LoadWResString(messageIds.noNewData));
   EXPECT_EQ(boxes.last().style, forms::vbExclamation);
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_FALSE(saveWindowOpen());
@@ -326,7 +328,7 @@ TEST_P(DownloadTest, WindowThatCannotBindGivesEverythingBack) {
   forms::instance<Form5>().Show();
   forms::processEvents();
 
-  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(372)});
+  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.downloadFailed)});
   EXPECT_FALSE(saveWindowOpen());
   EXPECT_EQ(savedataCount(), 0);
   EXPECT_TRUE(allButtonsEnabled());
@@ -344,7 +346,7 @@ TEST_P(DownloadTest, FirstSecondAndThirdDownloadOfOneMeter) {
   EXPECT_EQ(zoneRows(1), expectedRows(named(range(0, 4), "Zone1")));
 
   pressPcLink();
-  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(379)});
+  EXPECT_EQ(boxes.prompts(), std::vector<std::string>{WModule::LoadWResString(messageIds.noNewData)});
   EXPECT_FALSE(saveWindowOpen());
   EXPECT_EQ(zoneRows(1).size(), 5u);
 

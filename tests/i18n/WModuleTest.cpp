@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "i18n/WModule.h"
 #include "strings/PlatformTexts.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "win32/Profile.h"
 
 using testing_scoped::readFile;
@@ -19,6 +22,17 @@ using testing_scoped::writeFile;
 namespace {
 
 const std::string FreshSettings = "[ENVIRENMENT]\nLANGMODE=2\nLANG_OFFSET=0\n";
+
+constexpr const strings::MainWindowIds& mainWindow = strings::textIds.mainWindow;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
+// Where the Traditional Chinese texts start: at the English id + this.
+constexpr int TraditionalChineseBlock = 1000;
+
+// The last id of the English block that holds a text, as the table has it.
+int lastEnglishId() {
+  const std::vector<int> ids = strings::ids();
+  return *std::prev(std::lower_bound(ids.begin(), ids.end(), TraditionalChineseBlock));
+}
 
 // Every test is a new run: empty caches, a data folder of its own, a locale
 // of its choosing.
@@ -86,23 +100,23 @@ TEST_F(StringLoader, SettingsFileNameAndPlace) {
 
 TEST_F(StringLoader, FirstStartCreatesTheFileAndReadsEnglish) {
   ASSERT_FALSE(std::filesystem::exists(ini()));
-  EXPECT_EQ(WModule::LoadWResString(7), "Exit");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit");
   EXPECT_EQ(readFile(ini()), FreshSettings);
-  EXPECT_EQ(WModule::LoadWResString(366), "No Data!!     ");
-  EXPECT_EQ(WModule::LoadWResString(8), " Delete Data");
+  EXPECT_EQ(WModule::LoadWResString(messageIds.noData), "No Data!!     ");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.deleteData), " Delete Data");
 }
 
 TEST_F(StringLoader, FixedModeIgnoresTheStoredOffsetAndRewritesIt) {
   useLocale("zh_TW.UTF-8");
   writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=2\nLANG_OFFSET=1000\n");
-  EXPECT_EQ(WModule::LoadWResString(7), "Exit");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit");
   EXPECT_EQ(readFile(ini()), FreshSettings);
 }
 
 TEST_F(StringLoader, LocaleModeFollowsTheSystemLocale) {
   struct Case {
     const char* lang;
-    const char* exit;  // id 7
+    const char* exit;  // the main window's "Exit"
     int block;
   };
   const Case cases[] = {
@@ -116,10 +130,10 @@ TEST_F(StringLoader, LocaleModeFollowsTheSystemLocale) {
   writeFile(ini(), settings);
   for (const auto& c : cases) {
     useLocale(c.lang);
-    EXPECT_EQ(WModule::LoadWResString(7), c.exit) << c.lang;
+    EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), c.exit) << c.lang;
     // Trailing blanks survive in every block.
-    EXPECT_EQ(WModule::LoadWResString(366), strings::lookup(366 + c.block)) << c.lang;
-    EXPECT_TRUE(WModule::LoadWResString(366).ends_with("     ")) << c.lang;
+    EXPECT_EQ(WModule::LoadWResString(messageIds.noData), strings::lookup(messageIds.noData + c.block)) << c.lang;
+    EXPECT_TRUE(WModule::LoadWResString(messageIds.noData).ends_with("     ")) << c.lang;
   }
   EXPECT_EQ(readFile(ini()), settings);  // the locale mode never writes
 }
@@ -127,12 +141,12 @@ TEST_F(StringLoader, LocaleModeFollowsTheSystemLocale) {
 TEST_F(StringLoader, LanguageModeIsReadOnceButTheLocaleAtEveryLookup) {
   writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=1\n");
   useLocale("zh_TW.UTF-8");
-  EXPECT_EQ(WModule::LoadWResString(7), "離開");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "離開");
   useLocale("zh_CN.UTF-8");
-  EXPECT_EQ(WModule::LoadWResString(7), "退出");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "退出");
 
   writeFile(ini(), "[ENVIRENMENT]\nLANGMODE=2\n");
-  EXPECT_EQ(WModule::LoadWResString(7), "退出");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "退出");
 }
 
 // The observer hears the language of the texts once, at the first lookup,
@@ -166,8 +180,8 @@ TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
     useLocale(c.lang);
     told.clear();
     listen();
-    WModule::LoadWResString(7);
-    WModule::LoadWResString(8);
+    WModule::LoadWResString(mainWindow.exit);
+    WModule::LoadWResString(mainWindow.deleteData);
     EXPECT_EQ(told, std::vector<std::string>{c.locale}) << c.mode << " " << c.lang;
     EXPECT_EQ(strings::platformLanguage(), c.platform) << c.mode << " " << c.lang;
   }
@@ -178,10 +192,10 @@ TEST_F(StringLoader, TheLanguageObserverHearsEachChangeOfTheTextsLanguage) {
   useLocale("zh_TW.UTF-8");
   told.clear();
   listen();
-  WModule::LoadWResString(7);
+  WModule::LoadWResString(mainWindow.exit);
   useLocale("zh_CN.UTF-8");
-  WModule::LoadWResString(7);
-  WModule::LoadWResString(8);
+  WModule::LoadWResString(mainWindow.exit);
+  WModule::LoadWResString(mainWindow.deleteData);
   EXPECT_EQ(told, (std::vector<std::string>{"zh_TW", "zh_CN"}));
   EXPECT_EQ(strings::platformLanguage(), Language::SimplifiedChinese);
 }
@@ -206,7 +220,7 @@ TEST_F(StringLoader, UnusableModeIsRepairedToFixedEnglish) {
     EXPECT_EQ(WModule::ReadLangMode(), "2") << file;
     EXPECT_EQ(value("LANGMODE"), "2") << file;
     EXPECT_EQ(value("LANG_OFFSET"), "0") << file;
-    EXPECT_EQ(WModule::LoadWResString(7), "Exit") << file;
+    EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit") << file;
   }
 }
 
@@ -219,7 +233,7 @@ TEST_F(StringLoader, LongValuesAreReadCutTo49Characters) {
 TEST_F(StringLoader, SectionSpelledWithAnOCountsAsNoMode) {
   useLocale("zh_TW.UTF-8");
   writeFile(ini(), "[ENVIRONMENT]\nLANGMODE=1\n");
-  EXPECT_EQ(WModule::LoadWResString(7), "Exit");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit");
   EXPECT_EQ(readFile(ini()), "[ENVIRONMENT]\nLANGMODE=1\n" + FreshSettings);
 }
 
@@ -227,8 +241,8 @@ TEST_F(StringLoader, UnwritableDataFolderRunsInEnglish) {
   // A folder below a plain file cannot exist, whoever runs the test.
   writeFile(data.file("plain"), "x");
   env.set("AppData", data.file("plain/folder").c_str());
-  EXPECT_EQ(WModule::LoadWResString(7), "Exit");
-  EXPECT_EQ(WModule::LoadWResString(366), "No Data!!     ");
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit");
+  EXPECT_EQ(WModule::LoadWResString(messageIds.noData), "No Data!!     ");
   EXPECT_EQ(WModule::ReadIniString("ENVIRENMENT", "LANGMODE", WModule::GetIniFileName()), "");
   EXPECT_FALSE(WModule::WriteIniString("ENVIRENMENT", "LANGMODE", "2", WModule::GetIniFileName()));
 }
@@ -237,7 +251,7 @@ TEST_F(StringLoader, IdsWithoutTextNeverFail) {
   // Ids that no block holds a text at, on purpose: one in a gap of the
   // English block, and the one just past its last text.
   constexpr int IdInAGap = 1;
-  constexpr int IdPastTheLast = 412;
+  const int IdPastTheLast = lastEnglishId() + 1;
 
   // Mode 2: ids outside the table.
   for (int id : {IdInAGap, IdPastTheLast, 999, 5000, -1, INT_MIN, INT_MAX})
@@ -252,13 +266,14 @@ TEST_F(StringLoader, IdsWithoutTextNeverFail) {
   EXPECT_EQ(WModule::LoadWResString(IdPastTheLast), "");
   useLocale("es_AR");
   EXPECT_EQ(WModule::DetectLangOffset(), "3000");
-  EXPECT_EQ(WModule::LoadWResString(7), "Exit");
-  EXPECT_EQ(WModule::LoadWResString(1007), "離開");  // 4007 is empty: the id's own text
+  EXPECT_EQ(WModule::LoadWResString(mainWindow.exit), "Exit");
+  // The Spanish block has no text at the id: the id's own text.
+  EXPECT_EQ(WModule::LoadWResString(TraditionalChineseBlock + mainWindow.exit), "離開");
 
   // A fixed offset that is no number.
   WModule::resetForTests();
   WModule::SetLangOffset("abc");
-  EXPECT_EQ(WModule::LoadResStringFixed(7), "Exit");
+  EXPECT_EQ(WModule::LoadResStringFixed(mainWindow.exit), "Exit");
   EXPECT_EQ(value("LANG_OFFSET"), "abc");
 }
 

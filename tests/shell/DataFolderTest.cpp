@@ -31,6 +31,7 @@
 #include "download/Form5.h"
 #include "views/Form3.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/ChildProcess.h"
 #include "support/Faults.h"
 #include "support/MainWindowTest.h"
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 using support::MainWindowTest;
 using CopyStage = database::testing::CopyStage;
 using CreateStep = database::testing::CreateStep;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 constexpr const char* Part = "backup.mdb.part";
 
@@ -315,7 +317,7 @@ class DataFolderTest : public MainWindowTest {
   // The test's own folder: its database with readings in zone 1.
   void readings(long count) { db().defaultPatients().readings(1, count); }
 
-  std::string message369() const { return WModule::LoadWResString(369); }
+  std::string databaseUnusable() const { return WModule::LoadWResString(messageIds.databaseUnusable); }
 };
 
 TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
@@ -355,7 +357,7 @@ TEST_F(DataFolderTest, ADatabaseDamagedInsideNeverReplacesTheBackup) {
     EXPECT_EQ(start().Visible(), c.windowShown);
     backupEnded();
     ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
-    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
     EXPECT_EQ(boxes.last().title, "Message!!!");
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(own.readFile("backup.mdb"), old);
@@ -389,7 +391,7 @@ TEST_F(DataFolderTest, ALinkToAMissingDatabaseIsLeftAsItIs) {
   start();
   backupEnded();
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+  EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(fs::read_symlink(folder.database()), target);
   // The settings file is written at every start, before the database is
@@ -708,7 +710,7 @@ TEST_F(DataFolderTest, AFileOfAnotherLayoutIsLeftUntouchedAndTheBackupKept) {
     start();
     backupEnded();
     ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.prompts());
-    EXPECT_TRUE(startsWith(boxes.last().prompt, message369())) << boxes.last().prompt;
+    EXPECT_TRUE(startsWith(boxes.last().prompt, databaseUnusable())) << boxes.last().prompt;
     EXPECT_NE(boxes.last().prompt.find(c.named), std::string::npos) << boxes.last().prompt;
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(snapshot(own.path()), before) << "neither the file nor the backup was touched, nor a settings file made";
@@ -766,7 +768,7 @@ TEST_F(DataFolderTest, ASoundDatabaseOutOfReachIsNotCalledDamaged) {
       prompt = boxes.last().prompt;
     }
     holder.reset();
-    EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+    EXPECT_TRUE(startsWith(prompt, databaseUnusable())) << prompt;
     EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
     EXPECT_NE(prompt.find("cannot be opened now"), std::string::npos) << prompt;
     EXPECT_EQ(prompt.find("not a readable database"), std::string::npos) << prompt;
@@ -786,7 +788,7 @@ TEST_F(DataFolderTest, AReadErrorAtStartIsOutOfReachAndWritesNothing) {
   for (const long long from : {4096LL, 40960LL}) {
     SCOPED_TRACE("reads fail from byte " + std::to_string(from));
     support::TempDataFolder own;
-    const std::string unusable = message369();  // this process's own lookup, before the files are taken
+    const std::string unusable = databaseUnusable();  // this process's own lookup, before the files are taken
     seed(own, 2000);
     ado::closeAllConnections();
     own.writeFile(WModule::GetIniFileName(), "[ENVIRENMENT]\nLANGMODE=2\nLANG_OFFSET=0\n");
@@ -830,7 +832,7 @@ TEST_F(DataFolderTest, ANewDatabaseThatCannotTakeItsNameLeavesTheOldBackupWhereI
   EXPECT_EQ(child.report("ends"), "1");
   ASSERT_EQ(child.reports.count("box"), 1u);
   const std::string prompt = child.report("box");
-  EXPECT_TRUE(startsWith(prompt, message369())) << prompt;
+  EXPECT_TRUE(startsWith(prompt, databaseUnusable())) << prompt;
   EXPECT_EQ(own.readFile("backup.mdb"), old) << prompt;
   EXPECT_TRUE(datedBackups(own.path()).empty());
   auto after = snapshot(own.path());

@@ -7,6 +7,7 @@
 
 #include "Probe.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/ChildProcess.h"
 #include "support/MainWindowTest.h"
 #include "views/Form3.h"
@@ -16,6 +17,7 @@ namespace {
 using support::MainWindowTest;
 using support::Reading;
 using com::Variant;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 class StartupTest : public MainWindowTest {};
 
@@ -182,7 +184,8 @@ TEST_F(StartupTest, AFileThatIsNoDatabaseIsLeftUntouchedAndTheProgramStops) {
   ASSERT_EQ(boxes.count(), 1u);
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_EQ(boxes.last().style, 48);
-  EXPECT_EQ(boxes.last().prompt.rfind(WModule::LoadWResString(369), 0), 0u) << boxes.last().prompt;
+  EXPECT_EQ(boxes.last().prompt.rfind(WModule::LoadWResString(messageIds.databaseUnusable), 0), 0u)
+      << boxes.last().prompt;
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(folder.readFile("blood.mdb"), garbage);
   EXPECT_FALSE(folder.exists("backup.mdb"));

@@ -1,10 +1,12 @@
 // The Average buttons of the three layouts.
 #include "StatisticsFixture.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 
 namespace {
 
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 class AverageTest : public StatisticsTest {
  protected:
@@ -27,7 +29,8 @@ TEST_F(AverageTest, AllDataAndByDateInLayoutOne) {
   ASSERT_TRUE(f.Option101.Value());
   ASSERT_FALSE(f.Option102.Value());
   f.AVG101.click();
-  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(367)})) << "from is later by its time of day";
+  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.reversedRange)}))
+      << "from is later by its time of day";
   EXPECT_EQ(texts(results), (std::vector<std::string>{"125", "82", "70"}));
 
   f.DTPicker101.setValue(day(1, 5, 6));
@@ -46,7 +49,8 @@ TEST_F(AverageTest, AllDataAndByDateInLayoutOne) {
   f.DTPicker101.setValue(day(1, 4));
   f.DTPicker102.setValue(day(1, 4));
   f.AVG101.click();
-  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(367), LoadWResString(368)}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.reversedRange),
+                                                  LoadWResString(messageIds.noDataInRange)}));
   EXPECT_EQ(texts(results), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
 
@@ -72,7 +76,7 @@ TEST_F(AverageTest, OnlyLayoutThreeQueriesTheReadingsListAgainAfterNoData) {
     to.setValue(day(2, 2));
     f.last1.click();
     layout == 1 ? f.AVG101.click() : layout == 2 ? f.AVG201[0].click() : f.AVG301[0].click();
-    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(368)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.noDataInRange)}));
     EXPECT_EQ(f.Adodc1.Recordset().AbsolutePosition(), layout == 3 ? 1 : 5);
   }
 }
@@ -84,7 +88,7 @@ TEST_F(AverageTest, AZoneWithoutReadingsGivesNoDataAndEmptiesTheBoxes) {
   fill(results, "keep");
   f.Option101.setValue(true);  // whatever the options say
   f.AVG101.click();
-  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(366)}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.noData)}));
   EXPECT_EQ(texts(results), (std::vector<std::string>{"", "", ""}));
 }
 

@@ -4,11 +4,13 @@
 
 #include "StatisticsFixture.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "texts/SqlTexts.h"
 
 namespace {
 
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 const char* const Head =
     "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM Bloodpresure1 WHERE ( Remark = '1' ) AND ( ";
@@ -175,12 +177,13 @@ TEST_F(ExtremeTest, DateSpanMessagesAndTheReadingsListAfterNoData) {
     g.from->setValue(day(1, 6, 9));
     g.to->setValue(day(1, 6, 8));
     b.click(f);
-    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(367)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.reversedRange)}));
     EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, "keep"));
 
     g.to->setValue(day(1, 6, 9));  // January 6 has no reading
     b.click(f);
-    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(367), LoadWResString(368)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.reversedRange),
+                                                    LoadWResString(messageIds.noDataInRange)}));
     EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, ""));
     EXPECT_EQ(f.Adodc1.Recordset().AbsolutePosition(), b.refreshesReadingsAfterNoData ? 1 : 5);
     EXPECT_EQ(window(b), nullptr) << "no list opens";
@@ -192,7 +195,7 @@ TEST_F(ExtremeTest, AZoneWithoutReadingsGivesNoDataAndLeavesTheBoxes) {
   forEachButton([&](const Button& b, Form1& f, const Group& g) {
     fill(g.boxes, "keep");
     b.click(f);
-    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(366)}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.noData)}));
     EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, "keep"));
     EXPECT_EQ(window(b), nullptr);
   });
@@ -234,7 +237,7 @@ TEST_F(ExtremeTest, OneReadingIsShownAndListedWhateverTheOptionsSay) {
   g.from->setValue(day(1, 3));
   g.to->setValue(day(1, 4));
   f.MAX102.click();
-  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(368)}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.noDataInRange)}));
   EXPECT_EQ(texts(g.boxes), std::vector<std::string>(5, ""));
   ASSERT_TRUE(shown<Form7>());
   EXPECT_EQ(numbers(shownRows(Form7::instance())), (std::vector<std::string>{"1"}));
@@ -262,7 +265,7 @@ TEST_F(ExtremeTest, AByDateListThatFindsNothingGivesNoDataAndShowsNoWindow) {
   g.from->setValue(day(1, 1));
   g.to->setValue(day(1, 3));
   f.MAX101.click();
-  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(368)}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{LoadWResString(messageIds.noDataInRange)}));
   EXPECT_EQ(texts(g.boxes), reading151);
   EXPECT_FALSE(shown<Form4>());
   EXPECT_EQ(Form1Probe::lastSql(f).find("Systolic1 = '151' ) AND"), std::string(Head).size());
@@ -336,7 +339,7 @@ TEST_F(ExtremeTest, NoReadableReadingGivesNoData) {
     f.MAX101.click();
     f.MIN102.click();
     f.AVG101.click();
-    EXPECT_EQ(messages(), std::vector<std::string>(3, LoadWResString(366)));
+    EXPECT_EQ(messages(), std::vector<std::string>(3, LoadWResString(messageIds.noData)));
     EXPECT_EQ(texts(group(f, 1, true).boxes), std::vector<std::string>(5, "keep"));
     EXPECT_EQ(f.Text113.Text(), "");
     EXPECT_FALSE(forms::exists<Form4>() || forms::exists<Form8>());

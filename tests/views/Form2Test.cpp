@@ -12,6 +12,7 @@
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/MainWindowTest.h"
 #include "texts/SqlTexts.h"
 #include "views/Form2.h"
@@ -20,6 +21,7 @@ namespace {
 
 using support::Reading;
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 class Form2Test : public support::MainWindowTest {
  protected:
@@ -424,7 +426,7 @@ TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtons
     const char* change;  // made after the launcher looked at the zone
     std::string prompt;
   };
-  const Case cases[] = {{"DELETE FROM bloodpresure", LoadWResString(366)},
+  const Case cases[] = {{"DELETE FROM bloodpresure", LoadWResString(messageIds.noData)},
                         {"DROP VIEW bloodpresure1", "Run-time error"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.change);

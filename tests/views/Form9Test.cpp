@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "support/MainWindowTest.h"
 #include "views/Form9.h"
 
@@ -24,6 +25,7 @@ namespace {
 using com::Variant;
 using Strings = std::vector<std::string>;
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 class Form9Test : public support::MainWindowTest {
  protected:
@@ -199,15 +201,16 @@ TEST_F(Form9Test, EachKeyReleaseChecksTheTypedPosition) {
     Strings messages;
     const char* after;
   };
-  const std::string n381 = LoadWResString(381), n380 = LoadWResString(380);
+  const std::string notANumber = LoadWResString(messageIds.notANumber);
+  const std::string notAboveZero = LoadWResString(messageIds.notAboveZero);
   const std::vector<Case> cases = {
-      {1, "0", "", {n380}, ""},
-      {1, "5a", "", {n381}, ""},
-      {1, "a", "", {n381}, ""},
+      {1, "0", "", {notAboveZero}, ""},
+      {1, "5a", "", {notANumber}, ""},
+      {1, "a", "", {notANumber}, ""},
       {1, "9", "", {}, "9"},
       {1, "12", "", {}, "7"},
-      {1, "", "12.0", {n381}, "7"},  // as after pasting with the keyboard
-      {2, "", "99x", {n381}, "50"},
+      {1, "", "12.0", {notANumber}, "7"},  // as after pasting with the keyboard
+      {2, "", "99x", {notANumber}, "50"},
       {1, "4\b", "", {}, ""},  // erasing the text says nothing
   };
   for (const Case& c : cases) {
@@ -356,7 +359,7 @@ TEST_F(DeletionTest, AZoneWithOneReading) {
 
   // Delete at once takes the range option, whose boxes are empty.
   d.del.click();
-  EXPECT_EQ(prompts(), Strings{LoadWResString(381)});
+  EXPECT_EQ(prompts(), Strings{LoadWResString(messageIds.notANumber)});
   EXPECT_EQ(dates(1), datesOf({1}));
 
   d.Option1.click();

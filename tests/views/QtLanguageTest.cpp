@@ -15,11 +15,13 @@
 #include "PrintSupport.h"
 #include "forms/Forms.h"
 #include "i18n/WModule.h"
+#include "strings/TextIds.h"
 #include "views/DataReport1.h"
 
 namespace {
 
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 struct Language {
   const char* name;
@@ -30,7 +32,7 @@ struct Language {
   const char* printDialogTitle;
   // The report window's toolbar: Print, Page Setup, First page, Last page.
   const char* toolbar[4];
-  const char* caption7;  // the main window's "Exit" in this language
+  const char* exitCaption;  // the main window's "Exit" in this language
 };
 void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
 
@@ -63,7 +65,8 @@ TEST_P(QtLanguageTest, QtsOwnTextsFollowTheProgramsLanguage) {
   cups->addPdfPrinter();
   Form1& f = start();
   forms::processEvents();
-  EXPECT_EQ(LoadWResString(7), language.caption7) << "the string table's texts are as they were";
+  EXPECT_EQ(LoadWResString(strings::textIds.mainWindow.exit), language.exitCaption)
+      << "the string table's texts are as they were";
 
   // A real message box: the window-picture print asks with OK and Cancel.
   QStringList buttons;
@@ -76,7 +79,7 @@ TEST_P(QtLanguageTest, QtsOwnTextsFollowTheProgramsLanguage) {
   });
   f.print1.click();
   forms::setMsgBoxHandler(recorder);
-  EXPECT_EQ(prompt.toStdString(), LoadWResString(374));
+  EXPECT_EQ(prompt.toStdString(), LoadWResString(messageIds.printPictureQuestion));
   EXPECT_TRUE(buttons.contains(QString::fromUtf8(language.ok))) << buttons.join(',').toStdString();
   EXPECT_TRUE(buttons.contains(QString::fromUtf8(language.cancel))) << buttons.join(',').toStdString();
   EXPECT_EQ(cups->jobsReceived(), 0);

@@ -21,12 +21,15 @@
 #include "forms/Forms.h"
 #include "i18n/WModule.h"
 #include "strings/PlatformTexts.h"
+#include "strings/TextIds.h"
 #include "views/DataReport1.h"
 
 namespace {
 
 using support::Reading;
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
+constexpr const strings::ReadingsReportIds& reportIds = strings::textIds.readingsReport;
 
 // A text in compatibility-normalised form. A CJK face shares the glyphs of
 // some ideographs with radicals, and a PDF's text may name the radical:
@@ -129,9 +132,11 @@ class ReadingsReportTest : public printtest::PrintingTest {
     for (int i = 0; i < count; ++i) {
       SCOPED_TRACE(i + 1);
       const QStringList text = lines(pages[i]);
-      EXPECT_TRUE(text.contains(nfkc(LoadWResString(401)) + ' ' + QString::number(count))) << pages[i].toStdString();
+      EXPECT_TRUE(text.contains(nfkc(LoadWResString(reportIds.totalPages)) + ' ' + QString::number(count)))
+          << pages[i].toStdString();
       EXPECT_TRUE(text.contains(headings())) << pages[i].toStdString();
-      EXPECT_TRUE(text.contains(QString::number(i + 1) + ' ' + nfkc(LoadWResString(411)))) << pages[i].toStdString();
+      EXPECT_TRUE(text.contains(QString::number(i + 1) + ' ' + nfkc(LoadWResString(reportIds.page))))
+          << pages[i].toStdString();
     }
   }
 
@@ -212,7 +217,7 @@ TEST_F(ReadingsReportTest, AnEmptyZoneSaysSoAndGivesTheButtonsBack) {
   f.main3.setTab(2);
   f.print2.click();
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(366));
+  EXPECT_EQ(boxes.last().prompt, LoadWResString(messageIds.noData));
   EXPECT_EQ(boxes.last().title, "Message!!!");
   EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
   EXPECT_TRUE(guardedEnabled(true));
@@ -524,8 +529,9 @@ TEST_F(ReadingsReportTest, ThePrintDialogsChoicesReachTheQueue) {
     const int page = 2 + i % 2;
     SCOPED_TRACE(page);
     const QStringList text = lines(pages[i]);
-    EXPECT_TRUE(text.contains(nfkc(LoadWResString(401)) + " 4")) << pages[i].toStdString();
-    EXPECT_TRUE(text.contains(QString::number(page) + ' ' + nfkc(LoadWResString(411)))) << pages[i].toStdString();
+    EXPECT_TRUE(text.contains(nfkc(LoadWResString(reportIds.totalPages)) + " 4")) << pages[i].toStdString();
+    EXPECT_TRUE(text.contains(QString::number(page) + ' ' + nfkc(LoadWResString(reportIds.page))))
+        << pages[i].toStdString();
     const std::vector<int> numbers = numbersOn(pages[i]);
     ASSERT_EQ(numbers.size(), 28u);
     EXPECT_EQ(numbers.front(), 100 - 28 * (page - 1));

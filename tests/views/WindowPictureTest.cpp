@@ -13,6 +13,7 @@
 #include "forms/Forms.h"
 #include "i18n/WModule.h"
 #include "print/Printer.h"
+#include "strings/TextIds.h"
 #include "views/Form2.h"
 #include "views/WindowPicture.h"
 
@@ -21,6 +22,7 @@ namespace {
 using printtest::inkBox;
 using printtest::thumbnailDifference;
 using WModule::LoadWResString;
+constexpr const strings::MessageIds& messageIds = strings::textIds.message;
 
 // What the canvas holds, as its control shows it.
 QImage canvasPicture(print::PictureBox& box) {
@@ -72,7 +74,7 @@ TEST_F(WindowPictureTest, MainWindowAsksThenPrintsItsPictureCentredAtThreeQuarte
   f.print1.click();
 
   ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().prompt, LoadWResString(374));
+  EXPECT_EQ(boxes.last().prompt, LoadWResString(messageIds.printPictureQuestion));
   EXPECT_EQ(boxes.last().style, 33);  // OK and Cancel with the question icon
   EXPECT_EQ(boxes.last().title, "Question");
   EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
@@ -109,7 +111,7 @@ TEST_F(WindowPictureTest, WithoutADefaultPrinterItSaysNoPrinter) {
   Form1& f = start();
   f.print1.click();
   ASSERT_EQ(boxes.count(), 2u);
-  EXPECT_EQ(boxes.calls()[0].prompt, LoadWResString(374));
+  EXPECT_EQ(boxes.calls()[0].prompt, LoadWResString(messageIds.printPictureQuestion));
   EXPECT_EQ(boxes.last().prompt, "No Printer!!");
   EXPECT_EQ(Form1Probe::lastMessageResult(f), "1");
   EXPECT_EQ(cups->jobsReceived(), 0);
@@ -156,7 +158,7 @@ TEST_F(WindowPictureTest, ARefusedPageIsReported) {
   Form1& f = start();
   f.print1.click();
   ASSERT_EQ(boxes.count(), 2u);
-  EXPECT_EQ(boxes.calls()[0].prompt, LoadWResString(374));
+  EXPECT_EQ(boxes.calls()[0].prompt, LoadWResString(messageIds.printPictureQuestion));
   EXPECT_EQ(boxes.last().prompt.rfind("Run-time error 482: ", 0), 0u) << boxes.last().prompt;
   EXPECT_EQ(cups->jobsReceived(), 0);
   EXPECT_TRUE(cups->pdfs().empty());

@@ -284,7 +284,7 @@ void Form::load() {
       }
       if (!found) {
         std::string name = c->Name();
-        if (c->Index() >= 0) name += "(" + std::to_string(c->Index()) + ")";
+        if (c->Index() >= 0) name.append("(").append(std::to_string(c->Index())).append(")");
         com::raise(340, "Control " + name + " is missing from the window layout " + d_->ui);
       }
       c->resolve(found);

@@ -111,8 +111,14 @@ int waitFor(pid_t pid) {
 void addReport(ChildResult& result, const std::string& line) {
   const size_t eq = line.find('=');
   if (eq == std::string::npos) return;
-  std::string value = line.substr(eq + 1);
-  for (size_t p = 0; (p = value.find("\\n", p)) != std::string::npos;) value.replace(p, 2, "\n");
+  // Each backslash followed by "n" is the line break it stands for.
+  std::string value;
+  value.reserve(line.size() - eq - 1);
+  for (size_t i = eq + 1; i < line.size(); ++i) {
+    const bool lineBreak = line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n';
+    value += lineBreak ? '\n' : line[i];
+    if (lineBreak) ++i;
+  }
   result.reports[line.substr(0, eq)].push_back(value);
 }
 
