@@ -87,7 +87,7 @@ void submitPdf(const QString& printer, const QString& pdf, const QString& title,
   std::string text = strings::platformText(strings::PlatformText::PrinterRefused,
                                            {printer.toStdString(), std::string(cupsLastErrorString())});
   if (const std::string reason = queueReason(queue); !reason.empty())
-    text += "\n" + strings::platformText(strings::PlatformText::PrinterReason, {reason});
+    text.append("\n").append(strings::platformText(strings::PlatformText::PrinterReason, {reason}));
   com::raise(errPrinter, text);
 }
 
