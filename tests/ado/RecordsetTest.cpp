@@ -443,6 +443,19 @@ class BatchWriteTest : public RecordsetTest {
     return column(check.Recordset(), 0);
   }
 
+  // a's rows checked as a write checks them: inside a transaction of its
+  // own, rolled back when the check raises.
+  static void checkUnchangedInATransaction(ado::Adodc& a) {
+    a.BeginTrans();
+    try {
+      a.Recordset().CheckUnchanged();
+    } catch (...) {
+      a.RollbackTrans();
+      throw;
+    }
+    a.CommitTrans();
+  }
+
   // A fresh file, and a binds to zone 1 read from source.
   void startOver(ado::Adodc& a, const char* source) {
     conn.reset();
@@ -519,16 +532,7 @@ TEST_F(BatchWriteTest, AWriteThatNoLongerFindsItsRowsRaisesAndWritesNothing) {
              {"UpdateRows", [&] { rs.UpdateRows("Number", 2, {Variant(12), Variant(13), Variant(14)}); }},
              {"Delete", [&] { rs.setAbsolutePosition(4), rs.Delete(); }},
              {"Update", [&] { rs.setAbsolutePosition(4), rs.Fields("Number") = Variant(40), rs.Update(); }},
-             {"CheckUnchanged", [&] {
-                a.BeginTrans();
-                try {
-                  rs.CheckUnchanged();
-                } catch (...) {
-                  a.RollbackTrans();
-                  throw;
-                }
-                a.CommitTrans();
-              }},
+             {"CheckUnchanged", [&] { checkUnchangedInATransaction(a); }},
          }) {
       SCOPED_TRACE(w.name);
       EXPECT_EQ(errorOf(w.run), ado::adErrRowsChanged);
@@ -545,18 +549,7 @@ TEST_F(BatchWriteTest, CheckUnchangedSeesEveryCommitOfAnotherProgramSinceTheRead
   ado::Adodc a;
   bind(a, "SELECT `Number` FROM bloodpresure WHERE Remark = '1' ORDER BY `Number`");
   auto& rs = a.Recordset();
-  const auto check = [&] {
-    return errorOf([&] {
-      a.BeginTrans();
-      try {
-        rs.CheckUnchanged();
-      } catch (...) {
-        a.RollbackTrans();
-        throw;
-      }
-      a.CommitTrans();
-    });
-  };
+  const auto check = [&] { return errorOf([&] { checkUnchangedInATransaction(a); }); };
   EXPECT_EQ(errorOf([&] { rs.CheckUnchanged(); }), ado::adErrNoTransaction) << "only inside a transaction";
   EXPECT_EQ(check(), 0);
   a.Execute("UPDATE bloodpresure SET `Number` = `Number` WHERE Remark = '1'");
