@@ -160,10 +160,11 @@ const Key Keys[] = {
 constexpr int DigitWeight = 8, LetterWeight = 5;
 
 // The keys a dialog of Qt's own takes from the soak: they move about it and
-// close it, but never accept it (no print to a file, no new folder).
+// close it, but change none of its choices (the printer, a file to print
+// to, a folder).
 const Key DialogKeys[] = {
-    {Qt::Key_Tab, Qt::NoModifier, "Tab", 4},      {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab", 2},
-    {Qt::Key_Down, Qt::NoModifier, "Down", 1},    {Qt::Key_Up, Qt::NoModifier, "Up", 1},
+    {Qt::Key_Tab, Qt::NoModifier, "Tab", 4},
+    {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab", 2},
     {Qt::Key_Escape, Qt::NoModifier, "Escape", 1},
 };
 
@@ -228,7 +229,8 @@ class Watchdog {
 // opens still runs its own event loop, and the soak goes on inside it.
 class Input {
  public:
-  void key(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  // repeats: the key is held down that many repeats long.
+  void key(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text, int repeats = 0) {
     QPointer<QWindow> w(window);
     struct Modifier {
       Qt::KeyboardModifier flag;
@@ -244,6 +246,10 @@ class Input {
         if (w) qt_handleKeyEvent(w, QEvent::KeyPress, m.key, held);
       }
     if (w) qt_handleKeyEvent(w, QEvent::KeyPress, key, held, text);
+    for (int i = 0; i < repeats; ++i) {
+      if (w) qt_handleKeyEvent(w, QEvent::KeyRelease, key, held, text, true);
+      if (w) qt_handleKeyEvent(w, QEvent::KeyPress, key, held, text, true);
+    }
     if (w) qt_handleKeyEvent(w, QEvent::KeyRelease, key, held, text);
     for (auto m = std::rbegin(order); m != std::rend(order); ++m)
       if (modifiers & m->flag) {
@@ -251,9 +257,9 @@ class Input {
         held &= ~m->flag;
       }
   }
-  void key(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  void key(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, int repeats = 0) {
     const char ascii = QTest::keyToAscii(key);
-    this->key(window, key, modifiers, ascii ? QString(QChar::fromLatin1(ascii)) : QString());
+    this->key(window, key, modifiers, ascii ? QString(QChar::fromLatin1(ascii)) : QString(), repeats);
   }
   // A letter or a digit as typed.
   void character(QWindow* window, char c) {
@@ -363,6 +369,8 @@ struct Soak::Impl {
   std::set<std::string> openBefore;
   QPointer<QWidget> popupSeen, dialogSeen;
   Clock::time_point calendarTyped{};
+  // TENSIWIN_SOAK_TRACE: every step is written to standard error as it starts.
+  const bool trace = std::getenv("TENSIWIN_SOAK_TRACE") && *std::getenv("TENSIWIN_SOAK_TRACE");
   int dialogSteps = 0, dialogPatience = 0;
 
   // ---- random choices ----
@@ -432,6 +440,7 @@ struct Soak::Impl {
     std::string note = "soak: seed " + std::to_string(seed) + ", step " + std::to_string(step) + "; the last steps:\n";
     for (const std::string& r : recent) note += "  " + r + "\n";
     std::snprintf(g_note, sizeof g_note, "%s", note.c_str());
+    if (trace) std::fprintf(stderr, "soak: %s\n", recent.back().c_str());
   }
 
   // Closes what holds the event loop (a menu, a list, a dialog), one a step,
@@ -486,6 +495,7 @@ struct Soak::Impl {
     }
     const int chosen = pick(buttons);
     recent.push_back("  a message box \"" + call.prompt.substr(0, 80) + "\", answered " + std::to_string(chosen));
+    if (trace) std::fprintf(stderr, "soak: %s\n", recent.back().c_str());
     return chosen;
   }
 
@@ -559,7 +569,9 @@ struct Soak::Impl {
     }
   }
 
-  // A dialog of Qt's own: a few keys that cannot accept it, then Escape.
+  // A dialog of Qt's own: a few keys that change nothing in it, then it is
+  // cancelled, or taken as it stands (the print dialog prints to the test's
+  // queue, the page-setup dialog keeps its paper).
   void dialogStep(QWidget* dialog) {
     if (dialog != dialogSeen) {
       dialogSeen = dialog;
@@ -568,8 +580,12 @@ struct Soak::Impl {
       ++report.qtDialogs;
     }
     if (++dialogSteps > dialogPatience) {
-      describe("close the dialog " + nameOf(dialog));
-      if (auto* d = qobject_cast<QDialog*>(dialog))
+      auto* d = qobject_cast<QDialog*>(dialog);
+      const bool accept = d && chance(30);
+      describe((accept ? "accept the dialog " : "cancel the dialog ") + nameOf(dialog));
+      if (accept)
+        d->accept();
+      else if (d)
         d->reject();
       else
         dialog->close();
@@ -630,11 +646,15 @@ struct Soak::Impl {
     }
     static const std::vector<Key> keys(std::begin(Keys), std::end(Keys));
     const Key& k = *weighted(keys, [](const Key& key) { return key.weight; });
-    describe(std::string("key ") + k.name + " in " + where);
+    // Now and then a key held down: the keyboard repeats it.
+    const int repeats = chance(6) ? 1 + static_cast<int>(uniform(8)) : 0;
+    describe(std::string("key ") + k.name + (repeats ? " held for " + std::to_string(repeats) + " repeats" : "") +
+             " in " + where);
+    // A held key may walk onto Exit on its way.
     if (Form1* main = isOpen<Form1>() ? &Form1::instance() : nullptr;
-        main && window == main->widget() && focus == main->EXIT1.widget() && pressesButton(k.key))
+        main && window == main->widget() && pressesButton(k.key) && (repeats || focus == main->EXIT1.widget()))
       endAsked = true;
-    input.key(window->windowHandle(), k.key, k.modifiers);
+    input.key(window->windowHandle(), k.key, k.modifiers, repeats);
   }
 
   // Whether a control takes clicks that do something: it is picked more

@@ -5,14 +5,21 @@
 // repeats the run up to that step.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "Soak.h"
 #include "download/Download.h"
+#include "forms/Runtime.h"
 #include "metersim/MeterImage.h"
 #include "replay/ReplayPort.h"
 #include "support/CupsServer.h"
@@ -82,12 +89,12 @@ class Soak : public support::MainWindowTest {
     folder_.reset();  // first: it gives AppData back as it found it
     folder_ = std::make_unique<support::TempDataFolder>();
     db_ = std::make_unique<support::FixtureDb>(folder_->database());
-    static const long firstZone[] = {1, 2, 40, 150};
+    static const long firstZone[] = {1, 2, 40, 150, 3000};
     static const long otherZones[] = {0, 1, 5, 40};
     db_->settings(layout);
     db_->patient(1, "Ann", "Lee").patient(2, data_() % 2 ? "Bo" : "", "").patient(3, "Cy", "Tan");
     for (int zone = 1; zone <= 3; ++zone)
-      db_->readings(zone, zone == 1 ? firstZone[data_() % 4] : otherZones[data_() % 4], zone == 1 ? "Ann" : "", "");
+      db_->readings(zone, zone == 1 ? firstZone[data_() % 5] : otherZones[data_() % 4], zone == 1 ? "Ann" : "", "");
     static const char* const languages[] = {nullptr, "zh_TW.UTF-8", "zh_CN.UTF-8"};
     const char* language = languages[data_() % 3];
     folder_->writeLanguageMode(language ? "1" : "2");
@@ -105,7 +112,9 @@ class Soak : public support::MainWindowTest {
 };
 
 TEST_F(Soak, RandomKeysAndClicksOnEveryWindowInEachLayout) {
-  const soak::Settings settings = soak::Settings::fromEnvironment({.seed = 26, .duration = 36s});
+  // On a desktop the run is shorter: CI runs both.
+  const bool desktop = QGuiApplication::platformName() != QLatin1String("offscreen");
+  const soak::Settings settings = soak::Settings::fromEnvironment({.seed = 26, .duration = desktop ? 18s : 36s});
   const auto share = settings.duration / static_cast<long>(std::max<size_t>(settings.layouts.size(), 1));
   for (const int layout : settings.layouts) {
     const std::uint64_t seed = settings.layoutSeed(layout);
@@ -123,6 +132,37 @@ TEST_F(Soak, RandomKeysAndClicksOnEveryWindowInEachLayout) {
                     << steps << "repeat with: " << settings.repeatCommand(layout, report.steps);
       return;
     }
+  }
+}
+
+// The soak tells an end it did not ask for (End from the program's own
+// work, or its event loop told to quit) from the ends it asks for (Exit,
+// the main window's close box), after which it starts the program again.
+TEST_F(Soak, FailsWhenTheProgramEndsOnItsOwn) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;  // what the program does, 0.3 s after its start
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"End", [] { forms::End(); }, "the program ended on its own"},
+      // Qt closes every window first: the main window's close ends the program.
+      {"quit", [] { QCoreApplication::quit(); }, "the program ended on its own"},
+      {"exit", [] { QCoreApplication::exit(0); }, "the program's event loop was told to quit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(3, 7);
+    bool first = true;
+    QObject thisCase;  // the timer goes with the case
+    soak::Soak run(7, 5s, 0, 20s, [this, &c, &first, &thisCase] {
+      start();
+      // Once, whatever ends the soak asks for meanwhile.
+      if (std::exchange(first, false)) QTimer::singleShot(300, &thisCase, [&c] { forms::post(c.end); });
+    });
+    const soak::Report report = run.run();
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_NE(report.failures.front().find(c.failure), std::string::npos) << report.failures.front();
   }
 }
 
