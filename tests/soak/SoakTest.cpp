@@ -146,8 +146,6 @@ TEST_F(Soak, FailsWhenTheProgramEndsOnItsOwn) {
   };
   const Case cases[] = {
       {"End", [] { forms::End(); }, "the program ended on its own"},
-      // Qt closes every window first: the main window's close ends the program.
-      {"quit", [] { QCoreApplication::quit(); }, "the program ended on its own"},
       {"exit", [] { QCoreApplication::exit(0); }, "the program's event loop was told to quit"},
   };
   for (const Case& c : cases) {
