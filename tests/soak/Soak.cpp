@@ -60,6 +60,9 @@ std::uint64_t splitMix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// How long the soak waits at its end for its steps to come back.
+constexpr std::chrono::seconds WindingDownLimit{5};
+
 // How long Qt's calendar keeps a typed date before it takes it, and a bit.
 constexpr milliseconds CalendarTypingDelay{1600};
 
@@ -318,12 +321,13 @@ Settings Settings::fromEnvironment(Settings s) {
   return s;
 }
 
-std::uint64_t Settings::layoutSeed(int layout) const { return splitMix(seed ^ (0x100000001B3ULL * layout)); }
-
-std::string Settings::repeatCommand(int layout, long stepCount) const {
-  std::ostringstream s;
-  s << "TENSIWIN_SOAK_SEED=" << seed << " TENSIWIN_SOAK_LAYOUTS=" << layout << " TENSIWIN_SOAK_STEPS=" << stepCount;
-  return s.str();
+Run Settings::run(int layout) const {
+  Run r;
+  r.seed = splitMix(seed ^ (0x100000001B3ULL * static_cast<std::uint64_t>(layout)));
+  r.duration = duration / static_cast<long>(std::max<size_t>(layouts.size(), 1));
+  r.steps = steps;
+  r.repeat = "TENSIWIN_SOAK_SEED=" + std::to_string(seed) + " TENSIWIN_SOAK_LAYOUTS=" + std::to_string(layout);
+  return r;
 }
 
 std::string Report::summary() const {
@@ -347,17 +351,14 @@ struct Soak::Impl {
   enum class Action { Key, Click, Open, Drag, Wheel, Switch, Close, Resize, Idle };
 
   std::mt19937_64 random;
-  std::uint64_t seed;
-  milliseconds duration;
-  long maxSteps;
-  std::chrono::seconds answerWithin;
+  Run run;
   std::function<void()> start;
   Report report;
 
   Input input;
   QObject anchor;  // the context of the soak's own timers: they go with it
   std::uint64_t generation = 0;  // the step scheduled last; earlier ones are void
-  Clock::time_point began, scheduledAt;
+  Clock::time_point began, scheduledAt, windingSince;
   long step = 0;
   int depth = 0;  // steps on the stack: more than one while a step waits in an event loop of a dialog or menu
   bool stopping = false;
@@ -402,6 +403,10 @@ struct Soak::Impl {
     });
   }
 
+  std::string repeatCommand() const {
+    return (run.repeat.empty() ? "" : run.repeat + " ") + "TENSIWIN_SOAK_STEPS=" + std::to_string(step);
+  }
+
   void fail(const std::string& what) {
     if (!report.failures.empty()) return;
     report.failures.push_back(what + " (step " + std::to_string(step) + ": " + action + ")");
@@ -410,14 +415,15 @@ struct Soak::Impl {
   }
 
   bool timeUp() const {
-    return (maxSteps > 0 && step >= maxSteps) || (maxSteps <= 0 && Clock::now() - began >= duration);
+    return (run.steps > 0 && step >= run.steps) || (run.steps <= 0 && Clock::now() - began >= run.duration);
   }
 
   void tick() {
     const Clock::duration late = Clock::now() - scheduledAt;
-    if (late > answerWithin && !stopping)
+    if (late > run.answerWithin && !stopping)
       fail("the program took " + std::to_string(inMilliseconds(late)) + " ms to come back to its event loop");
     if (!stopping && timeUp()) stopping = true;
+    if (!stopping && !restartPending) windingSince = Clock::now();
     if (stopping || restartPending) return windDown();
     ++depth;
     ++step;
@@ -437,7 +443,7 @@ struct Soak::Impl {
     recent.push_back("#" + std::to_string(step) + (depth > 1 ? " (inside an earlier step) " : " ") + what);
     while (recent.size() > 30) recent.pop_front();
     std::lock_guard<std::mutex> lock(g_noteMutex);
-    std::string note = "soak: seed " + std::to_string(seed) + ", step " + std::to_string(step) + "; the last steps:\n";
+    std::string note = "soak: step " + std::to_string(step) + ", repeat with " + repeatCommand() + "; the last steps:\n";
     for (const std::string& r : recent) note += "  " + r + "\n";
     std::snprintf(g_note, sizeof g_note, "%s", note.c_str());
     if (trace) std::fprintf(stderr, "soak: %s\n", recent.back().c_str());
@@ -457,7 +463,17 @@ struct Soak::Impl {
         modal->close();
       return schedule();
     }
-    if (depth > 0) return schedule(10);  // a step below has not come back from its event loop yet
+    if (depth > 0) {
+      // A step below has not come back from an event loop that is neither
+      // a dialog's nor a menu's (a drag, say); it is given a few seconds.
+      if (Clock::now() - windingSince > WindingDownLimit) {
+        fail("a step did not come back from an event loop of the program");
+        finished = true;
+        QCoreApplication::exit(0);
+        return;
+      }
+      return schedule(10);
+    }
     // Qt's calendar keeps a date typed into it in a helper that it forgets
     // to free when the calendar goes within 1.5 s (a leak of Qt's, not the
     // program's): let that time pass before the windows go.
@@ -830,14 +846,9 @@ struct Soak::Impl {
   }
 };
 
-Soak::Soak(std::uint64_t seed, milliseconds duration, long steps, std::chrono::seconds answerWithin,
-           std::function<void()> start)
-    : d_(new Impl) {
-  d_->random.seed(seed);
-  d_->seed = seed;
-  d_->duration = duration;
-  d_->maxSteps = steps;
-  d_->answerWithin = answerWithin;
+Soak::Soak(Run run, std::function<void()> start) : d_(new Impl) {
+  d_->random.seed(run.seed);
+  d_->run = std::move(run);
   d_->start = std::move(start);
 }
 
@@ -864,7 +875,7 @@ Report Soak::run() {
                                                             d.fail("the program's event loop was told to quit");
                                                         });
   {
-    Watchdog watchdog(d.answerWithin * 2);
+    Watchdog watchdog(d.run.answerWithin * 2);
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&watchdog] { watchdog.beat(); });
     beat.start(100);
@@ -875,6 +886,7 @@ Report Soak::run() {
     QApplication::exec();
     if (!d.finished) d.fail("the program's event loop ended");
     d.report.took = std::chrono::duration_cast<milliseconds>(Clock::now() - d.began);
+    d.report.repeat = d.repeatCommand();
   }
   QObject::disconnect(quit);
 #if defined(__SANITIZE_ADDRESS__)

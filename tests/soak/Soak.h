@@ -24,6 +24,18 @@
 
 namespace soak {
 
+// One soak of the program in one layout.
+struct Run {
+  std::uint64_t seed = 1;
+  std::chrono::milliseconds duration{10000};
+  // At most this many steps; 0: as many as the time allows.
+  long steps = 0;
+  // The longest the program may take to come back to its event loop.
+  std::chrono::seconds answerWithin{20};
+  // The command line that repeats this soak; the steps are added to it.
+  std::string repeat;
+};
+
 struct Settings {
   std::uint64_t seed = 1;
   // The whole soak, shared by the layouts it runs.
@@ -32,16 +44,12 @@ struct Settings {
   long steps = 0;
   // The layouts (one, two or three zones) to soak, in this order.
   std::vector<int> layouts{1, 2, 3};
-  // The longest the program may take to come back to its event loop.
-  std::chrono::seconds answerWithin{20};
 
   // The defaults, over which TENSIWIN_SOAK_SEED, TENSIWIN_SOAK_SECONDS,
   // TENSIWIN_SOAK_STEPS and TENSIWIN_SOAK_LAYOUTS ("3" or "1,3") win.
   static Settings fromEnvironment(Settings defaults);
-  // The seed of one layout's soak.
-  std::uint64_t layoutSeed(int layout) const;
-  // The command line that repeats one layout's soak up to a step.
-  std::string repeatCommand(int layout, long steps) const;
+  // The soak of one layout: its own seed and its share of the time.
+  Run run(int layout) const;
 };
 
 struct Report {
@@ -60,6 +68,7 @@ struct Report {
   long qtDialogs = 0;              // print and page-setup dialogs met
   long popups = 0;                 // menus, lists and calendars that dropped down
   long endsAsked = 0;              // ends through Exit or the main window's close box: started again
+  std::string repeat;              // the command line that repeats the soak up to its last step
 
   std::string summary() const;
 };
@@ -67,8 +76,7 @@ struct Report {
 class Soak {
  public:
   // start: loads and shows the main window, as the program's start does.
-  Soak(std::uint64_t seed, std::chrono::milliseconds duration, long steps, std::chrono::seconds answerWithin,
-       std::function<void()> start);
+  Soak(Run run, std::function<void()> start);
   ~Soak();
   Soak(const Soak&) = delete;
   Soak& operator=(const Soak&) = delete;

@@ -115,21 +115,17 @@ TEST_F(Soak, RandomKeysAndClicksOnEveryWindowInEachLayout) {
   // On a desktop the run is shorter: CI runs both.
   const bool desktop = QGuiApplication::platformName() != QLatin1String("offscreen");
   const soak::Settings settings = soak::Settings::fromEnvironment({.seed = 26, .duration = desktop ? 18s : 36s});
-  const auto share = settings.duration / static_cast<long>(std::max<size_t>(settings.layouts.size(), 1));
   for (const int layout : settings.layouts) {
-    const std::uint64_t seed = settings.layoutSeed(layout);
+    const soak::Run run = settings.run(layout);
     SCOPED_TRACE("layout " + std::to_string(layout) + ", seed " + std::to_string(settings.seed));
-    prepare(layout, seed + 1);
+    prepare(layout, run.seed + 1);
     std::cout << "soak: layout " << layout << ", seed " << settings.seed << std::endl;
-    soak::Soak run(seed, std::chrono::duration_cast<std::chrono::milliseconds>(share), settings.steps,
-                   settings.answerWithin, [this] { start(); });
-    const soak::Report report = run.run();
+    const soak::Report report = soak::Soak(run, [this] { start(); }).run();
     std::cout << "soak: layout " << layout << ": " << report.summary() << std::endl;
     if (!report.failures.empty()) {
       std::string steps;
       for (const std::string& s : report.lastSteps) steps += "  " + s + "\n";
-      ADD_FAILURE() << report.failures.front() << "\nthe last steps:\n"
-                    << steps << "repeat with: " << settings.repeatCommand(layout, report.steps);
+      ADD_FAILURE() << report.failures.front() << "\nthe last steps:\n" << steps << "repeat with: " << report.repeat;
       return;
     }
   }
@@ -153,7 +149,10 @@ TEST_F(Soak, FailsWhenTheProgramEndsOnItsOwn) {
     prepare(3, 7);
     bool first = true;
     QObject thisCase;  // the timer goes with the case
-    soak::Soak run(7, 5s, 0, 20s, [this, &c, &first, &thisCase] {
+    soak::Run fiveSeconds;
+    fiveSeconds.seed = 7;
+    fiveSeconds.duration = 5s;
+    soak::Soak run(fiveSeconds, [this, &c, &first, &thisCase] {
       start();
       // Once, whatever ends the soak asks for meanwhile.
       if (std::exchange(first, false)) QTimer::singleShot(300, &thisCase, [&c] { forms::post(c.end); });
