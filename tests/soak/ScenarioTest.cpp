@@ -18,9 +18,9 @@ namespace {
 class ListBesideTheChart : public support::MainWindowTest {
  protected:
   static void settle() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
       forms::processEvents();
-      QTest::qWait(20);
+      QTest::qWait(10);
     }
   }
 
