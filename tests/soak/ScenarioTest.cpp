@@ -24,12 +24,22 @@ class ListBesideTheChart : public support::MainWindowTest {
     }
   }
 
+  // Brings a window up and waits until it has the keyboard. (Qt counts a
+  // window as active while another window of its family has the focus.)
+  static bool bringUp(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor(
+        [window] {
+          forms::processEvents();
+          return QApplication::activeWindow() == window;
+        },
+        20000);
+  }
+
   // A click of the mouse on a button of the main window, as a person
   // makes it: the window comes to the front first.
   static void press(forms::CommandButton& button) {
-    QWidget* main = Form1::instance().widget();
-    main->activateWindow();
-    (void)QTest::qWaitForWindowActive(main);
+    EXPECT_TRUE(bringUp(Form1::instance().widget()));
     QTest::mouseClick(button.widget(), Qt::LeftButton);
     settle();
   }
@@ -64,8 +74,7 @@ TEST_F(ListBesideTheChart, SpaceOrEnterOnEachControlOfTheListClosesNothingButThe
         const std::string reading = Form2::instance().Text4.Text();
 
         QWidget* list = Form4::instance().widget();
-        list->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+        ASSERT_TRUE(bringUp(list));
         ASSERT_EQ(QApplication::focusWidget(), Form4::instance().DataGrid1.widget());
         for (int i = 0; i < c.tabs; ++i) QTest::keyClick(list->windowHandle(), Qt::Key_Tab);
         QTest::keyClick(list->windowHandle(), c.key);

@@ -694,7 +694,7 @@ struct Soak::Impl {
     };
     std::vector<Place> places{{window, window->rect(), 1}};
     for (QWidget* w : window->findChildren<QWidget*>()) {
-      if (w->isWindow() || !w->isVisible() || w->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+      if (w->window() != window || !w->isVisible() || w->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
       const QRect shown = w->visibleRegion().boundingRect();
       if (shown.isEmpty()) continue;
       places.push_back({w, shown, takesClicks(w) ? 4 : 1});
@@ -752,7 +752,7 @@ struct Soak::Impl {
     };
     std::vector<Target> targets;
     for (QPushButton* b : main->findChildren<QPushButton*>()) {
-      if (!b->isVisible() || !b->isEnabled() || b->objectName() == "EXIT1") continue;
+      if (b->window() != main || !b->isVisible() || !b->isEnabled() || b->objectName() == "EXIT1") continue;
       const QString name = b->objectName();
       int weight = 1;
       if (name == "view1" || name == "EDIT1" || name == "del1" || name == "print2") weight = 4;
@@ -761,7 +761,7 @@ struct Soak::Impl {
       targets.push_back({b, b->rect(), weight});
     }
     for (QTabBar* bar : main->findChildren<QTabBar*>())
-      if (bar->isVisible())
+      if (bar->window() == main && bar->isVisible())
         for (int i = 0; i < bar->count(); ++i) targets.push_back({bar, bar->tabRect(i), 2});
     const Target* t = weighted(targets, [](const Target& target) { return target.weight; });
     if (!t) return clickStep();

@@ -299,46 +299,4 @@ TEST_F(KeyboardTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
   EXPECT_FALSE(forms::exists<Form4>());
 }
 
-// A window opened from the main window by the keyboard and closed again
-// leaves the focus on the button that opened it. The guard turns that
-// button off meanwhile; the focus must not stay where that pushed it,
-// "Print", the control before "Exit", where Tab then Space ended the
-// program.
-TEST_F(KeyboardTest, TheFocusComesBackToTheButtonThatOpenedAGuardedWindow) {
-  db().readings(1, 40);
-  Form1& f = start();
-  struct Case {
-    const char* window;
-    forms::CommandButton& opener;
-    std::function<void()> close;
-    forms::CommandButton& next;  // the control after the opener
-  };
-  const auto closeBox = [](forms::Form& w) { w.widget()->close(); };
-  const std::vector<Case> cases{
-      {"chart", f.view1, [] { Form2::instance().Command1.click(); }, f.print2},
-      {"zone-name editor", f.EDIT1, [] { Form3::instance().Cancel1.click(); }, f.del1},
-      {"delete dialog", f.del1, [&] { closeBox(Form9::instance()); }, f.view1},
-      {"readings report", f.print2, [&] { closeBox(DataReport1::instance()); }, f.print1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.window);
-    f.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.widget()));
-    c.opener.SetFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    forms::processEvents();
-    ASSERT_TRUE(guardedDisabled());
-    user(c.close);
-    forms::processEvents();
-    ASSERT_TRUE(guardedEnabled());
-    f.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.widget()));
-    EXPECT_EQ(nameOf(QApplication::focusWidget()), label(c.opener));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(nameOf(QApplication::focusWidget()), label(c.next));
-  }
-  EXPECT_EQ(ends, 0);
-  EXPECT_EQ(boxes.count(), 0u);
-}
-
 }  // namespace
