@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -105,7 +106,52 @@ QObject* Control::context() const { return context_; }
 bool Control::Visible() const { return !widget()->isHidden(); }
 void Control::setVisible(bool visible) { widget()->setVisible(visible); }
 bool Control::Enabled() const { return !widget()->testAttribute(Qt::WA_ForceDisabled); }
-void Control::setEnabled(bool enabled) { widget()->setEnabled(enabled); }
+
+namespace {
+
+// A control turned off while it has the focus keeps its place as the
+// window's focus on the windows' own platform, and has the focus again once
+// it is turned on. Qt moves the focus on to the next control instead (for
+// the main window's guarded buttons: "Print", the control before "Exit"):
+// the window remembers the control that lost it, and where Qt put it.
+class DisabledFocus : public QObject {
+ public:
+  explicit DisabledFocus(QWidget* window) : QObject(window) { setObjectName(QStringLiteral("disabledFocus")); }
+  static DisabledFocus* of(QWidget* window, bool create) {
+    // No meta-object of its own: found by name.
+    auto* found = static_cast<DisabledFocus*>(
+        window->findChild<QObject*>(QStringLiteral("disabledFocus"), Qt::FindDirectChildrenOnly));
+    return found || !create ? found : new DisabledFocus(window);
+  }
+  QPointer<QWidget> owner;    // the control that had the focus
+  QPointer<QWidget> movedTo;  // where Qt put the focus (none: nowhere)
+};
+
+bool holdsFocus(QWidget* control, QWidget* focus) { return focus && (focus == control || control->isAncestorOf(focus)); }
+
+}  // namespace
+
+void Control::setEnabled(bool enabled) {
+  QWidget* w = widget();
+  QWidget* window = w->window();
+  if (!enabled) {
+    QWidget* focus = window->focusWidget();
+    w->setEnabled(false);
+    if (!holdsFocus(w, focus)) return;
+    DisabledFocus* lost = DisabledFocus::of(window, true);
+    // A control that had the focus only because Qt moved it there passes on
+    // the place of the one before it.
+    if (!lost->owner || lost->movedTo != focus) lost->owner = w;
+    lost->movedTo = window->focusWidget();
+    return;
+  }
+  w->setEnabled(true);
+  DisabledFocus* lost = DisabledFocus::of(window, false);
+  if (!lost || lost->owner != w) return;
+  // Unless the user has moved the focus since.
+  if (window->focusWidget() == lost->movedTo) w->setFocus(Qt::OtherFocusReason);
+  delete lost;
+}
 
 void Control::SetFocus() { widget()->setFocus(Qt::OtherFocusReason); }
 

@@ -344,6 +344,11 @@ void Form::unloadWithMode(int unloadMode) {
   d_->loaded = false;
   d_->discarded = true;
   Hide();
+  // For the user the window is gone, though its object goes only later:
+  // what the window system had already sent to it (the second click of a
+  // double-click, the repeats of a key held down) must reach none of its
+  // controls, or "Delete" deletes again.
+  if (d_->root) d_->root->setEnabled(false);
   auto& forms = registry();
   for (auto it = forms.begin(); it != forms.end(); ++it) {
     if (it->second.get() == this) {

@@ -65,7 +65,8 @@ class Form {
   void Show();
   void Hide();
   // Runs Form_QueryUnload (mode vbFormCode); unless it cancels, hides the
-  // window and discards this instance.
+  // window, which then takes no more clicks or keys, and discards this
+  // instance.
   void Unload();
 
   bool Loaded() const;
