@@ -204,12 +204,7 @@ TEST_F(KeyboardTest, TabWalksEveryOtherWindowInReadingOrder) {
          return labels({&w.fname5, &w.del, &w.Combo3, &w.Option1, &w.Combo2, &w.Combo1, &w.Option2, &w.lname5});
        }},
       {"save window",
-       [&]() -> forms::Form& {
-         db().staged(5);
-         f.guardedButtons(false, true);
-         forms::instance<Form5>().Show();
-         return forms::instance<Form5>();
-       },
+       [&]() -> forms::Form& { return showSaveWindow(5); },
        [&] {
          Form5& w = forms::instance<Form5>();
          return labels({&w.Text1, &w.Text2, &w.DataGrid1, &w.DataGrid2, &w.Command1, &w.Cancel1});

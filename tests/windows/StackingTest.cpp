@@ -108,12 +108,7 @@ TEST_F(StackingTest, EveryOtherWindowStaysAboveTheMainWindowAndClosesWithItsClos
       {"chart", clicked(f.view1, []() -> forms::Form& { return Form2::instance(); })},
       {"zone-name editor", clicked(f.EDIT1, []() -> forms::Form& { return Form3::instance(); })},
       {"save window",
-       [&]() -> forms::Form& {
-         db().staged(5);
-         f.guardedButtons(false, true);
-         forms::instance<Form5>().Show();
-         return forms::instance<Form5>();
-       }},
+       [&]() -> forms::Form& { return showSaveWindow(5); }},
       {"delete dialog", clicked(f.del1, []() -> forms::Form& { return Form9::instance(); })},
       {"readings report", clicked(f.print2, []() -> forms::Form& { return DataReport1::instance(); })},
       {"Maximum systolic list", clicked(f.MAX301[0], []() -> forms::Form& { return Form4::instance(); })},

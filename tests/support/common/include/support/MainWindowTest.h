@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/DataFolder.h"
+#include "download/Form5.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
@@ -41,6 +42,15 @@ class MainWindowTest : public testing::Test {
   FixtureDb& db() {
     if (!db_) db_.emplace(folder.database());
     return *db_;
+  }
+
+  // The save window as a download leaves it: staged readings in savedata,
+  // the main window's buttons (Exit too) off, the window shown.
+  forms::Form& showSaveWindow(int staged) {
+    db().staged(staged);
+    Form1::instance().guardedButtons(false, true);
+    forms::instance<Form5>().Show();
+    return forms::instance<Form5>();
   }
 
   // Runs an action as a user's event does, inside the handler guard.
