@@ -68,7 +68,20 @@ std::optional<Period> period(const std::string& fromItem, const std::string& toI
   return p;
 }
 
-std::optional<double> chartValue(const std::string& text) {
+std::optional<double> chartValue(std::string_view text) {
+  // Most cells hold a few plain digits ("120", "080"), perhaps between
+  // blanks: their value is exact in a double, so it is summed here rather
+  // than parsed as any number could be written.
+  const size_t first = text.find_first_not_of(" \t");
+  if (first != std::string_view::npos) {
+    const size_t last = text.find_last_not_of(" \t");
+    if (last - first < 15) {
+      std::int64_t whole = 0;
+      size_t i = first;
+      for (; i <= last && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+      if (i > last) return static_cast<double>(whole);
+    }
+  }
   const auto value = numberValue(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;

@@ -1088,6 +1088,30 @@ Variant::Type Recordset::cellType(long row, int column) const {
   }
 }
 
+StoredCell Recordset::storedCell(long row, int column) const {
+  const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);
+  const uint64_t slot = d_->slots[at];
+  StoredCell cell;
+  switch (d_->tags[at]) {
+    case Impl::Integer:
+      cell.type = Variant::Type::Integer;
+      std::memcpy(&cell.integer, &slot, sizeof cell.integer);
+      break;
+    case Impl::Double:
+      cell.type = Variant::Type::Double;
+      std::memcpy(&cell.real, &slot, sizeof cell.real);
+      break;
+    case Impl::Text:
+    case Impl::DateText:
+      cell.type = d_->tags[at] == Impl::Text ? Variant::Type::String : Variant::Type::Date;
+      cell.text = std::string_view(d_->text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+      break;
+    default:
+      break;
+  }
+  return cell;
+}
+
 bool Recordset::Updatable() const { return d_->updatable; }
 
 int Recordset::onReset(Listener l) {

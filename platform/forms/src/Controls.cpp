@@ -628,4 +628,15 @@ std::string MSHFlexGrid::TextMatrix(long row, int col) const {
   return rs.cellText(row - 1, col - 1);
 }
 
+ado::StoredCell MSHFlexGrid::StoredMatrix(long row, int col) const {
+  // The count is not asked for: a row past the last is found on reaching it.
+  if (!source_ || row < 1 || col < 1 || col >= Cols()) com::raise(FlexSubscript, "Subscript out of range");
+  try {
+    return source_->Recordset().storedCell(row - 1, col - 1);
+  } catch (const com::RuntimeError& e) {
+    if (e.number() != com::err::SubscriptOutOfRange) throw;
+    com::raise(FlexSubscript, "Subscript out of range");
+  }
+}
+
 }  // namespace forms
