@@ -15,7 +15,10 @@
 //   its heap hold after the last close, against before the first open.
 //
 // Each timed step is measured on its own (median_ms, max_ms); the
-// benchmark's own time is their mean. See README.md beside this file.
+// benchmark's own time is their mean. The opening and its floor also
+// report the time their thread ran (thread_ms, floor_thread_ms), which
+// waiting for a busy machine's processors does not lengthen. See README.md
+// beside this file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -27,6 +30,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -36,7 +40,6 @@
 #include <vector>
 
 #include "ado/Adodc.h"
-#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
@@ -77,6 +80,14 @@ double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The time the calling thread has run, in milliseconds: on a machine that
+// others share, it leaves out the time spent waiting for a processor.
+double threadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -92,10 +103,26 @@ void reportSteps(benchmark::State& state, const std::vector<double>& steps) {
 
 using support::PaintCounter;
 
-// Runs events until the watched widget has painted once more, then until
+// Counts the paints of every widget of the chart window, the window
+// included, from before the window exists.
+class ChartWindowPaints : public QObject {
+ public:
+  ChartWindowPaints() { qApp->installEventFilter(this); }
+  ~ChartWindowPaints() override { qApp->removeEventFilter(this); }
+  int paints = 0;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() && forms::exists<Form2>() &&
+        Form2::instance().Loaded() && static_cast<QWidget*>(object)->window() == Form2::instance().widget())
+      ++paints;
+    return false;
+  }
+};
+
+// Runs events until the counted widgets have painted once more, then until
 // the events that paint set off are handled and paint nothing more: the
 // frame a step ends on is the last one it causes.
-void untilPainted(PaintCounter& counter) {
+template <class Counter>
+void untilPainted(Counter& counter) {
   const int before = counter.paints;
   QElapsedTimer waited;
   waited.start();
@@ -127,13 +154,14 @@ void switchToZone1(Form1& f) {
 
 QWidget* chartWidget() { return Form2::instance().Strip1.widget(); }
 
-// The click on "View Chart" to the first full frame: every event it set
-// off handled, then the whole window painted.
+// The click on "View Chart" to the first full frame: the new window's
+// first paint (all of it, as it was never shown), and whatever that frame
+// set off painted too.
 void openChart(Form1& f) {
+  ChartWindowPaints paints;
   f.view1.click();
   if (!forms::exists<Form2>() || !Form2::instance().Visible()) std::abort();
-  forms::processEvents();
-  Form2::instance().widget()->repaint();
+  untilPainted(paints);
 }
 
 void closeChart() {
@@ -142,10 +170,29 @@ void closeChart() {
   forms::flushUnloaded();
 }
 
-// The floor of the opening: the window's query alone through the engine on
-// a connection of its own, each row stepped and each column's value taken,
-// what any program showing these rows must do at least.
-long queryFloor(const bench::ReadOnlyDatabase& db, const std::string& sql) {
+// The data folder's file on a connection of the floor's own, read-only and
+// opened as the program opens its own: one thread per connection, so no
+// call into the engine takes a lock.
+class FloorDatabase {
+ public:
+  explicit FloorDatabase(const std::string& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      std::abort();
+  }
+  ~FloorDatabase() { sqlite3_close(db_); }
+  FloorDatabase(const FloorDatabase&) = delete;
+  FloorDatabase& operator=(const FloorDatabase&) = delete;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The floor of the opening: the window's query alone through the engine,
+// each row stepped and each column's value taken as stored (no number
+// turned into text), what any program showing these rows must do at least.
+// Out of line, so that a profile shows it apart.
+[[gnu::noinline]] long queryFloor(const FloorDatabase& db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
   long rows = 0;
@@ -154,8 +201,20 @@ long queryFloor(const bench::ReadOnlyDatabase& db, const std::string& sql) {
     ++rows;
     for (int c = 0; c < columns; ++c) {
       sqlite3_value* value = sqlite3_column_value(st, c);
-      if (sqlite3_value_type(value) == SQLITE_TEXT) benchmark::DoNotOptimize(sqlite3_value_text(value));
-      benchmark::DoNotOptimize(sqlite3_value_bytes(value));
+      switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+          benchmark::DoNotOptimize(sqlite3_value_int64(value));
+          break;
+        case SQLITE_FLOAT:
+          benchmark::DoNotOptimize(sqlite3_value_double(value));
+          break;
+        case SQLITE_TEXT:
+          benchmark::DoNotOptimize(sqlite3_value_text(value));
+          benchmark::DoNotOptimize(sqlite3_value_bytes(value));
+          break;
+        default:
+          break;
+      }
     }
   }
   sqlite3_finalize(st);
@@ -165,19 +224,23 @@ long queryFloor(const bench::ReadOnlyDatabase& db, const std::string& sql) {
 void BM_OpenChart(benchmark::State& state) {
   const long readings = state.range(0);
   support::ScopedEnv appData("AppData", folderFor(readings));
-  const bench::ReadOnlyDatabase db(folderFor(readings) + "/blood.mdb");
+  const FloorDatabase db(folderFor(readings) + "/blood.mdb");
   const std::string floorSql = ado::translateJet(sql::chartReadings("1"));
   Form1& f = startProgram();
-  std::vector<double> opens, floors;
+  std::vector<double> opens, floors, openThread, floorThread;
   for (auto _ : state) {
     switchToZone1(f);
     const auto floorStart = std::chrono::steady_clock::now();
+    const double floorRan = threadMilliseconds();
     if (queryFloor(db, floorSql) != readings) std::abort();
+    floorThread.push_back(threadMilliseconds() - floorRan);
     floors.push_back(since(floorStart));
 
     switchToZone1(f);
     const auto start = std::chrono::steady_clock::now();
+    const double ran = threadMilliseconds();
     openChart(f);
+    openThread.push_back(threadMilliseconds() - ran);
     opens.push_back(since(start));
     state.SetIterationTime(opens.back() / 1000);
     if (Form2::instance().Strip1.TracePoints(0).size() != static_cast<size_t>(readings)) std::abort();
@@ -187,6 +250,9 @@ void BM_OpenChart(benchmark::State& state) {
   reportSteps(state, opens);
   state.counters["floor_ms"] = median(floors);
   state.counters["ratio"] = median(opens) / median(floors);
+  state.counters["thread_ms"] = median(openThread);
+  state.counters["floor_thread_ms"] = median(floorThread);
+  state.counters["thread_ratio"] = median(openThread) / median(floorThread);
   state.SetLabel(label(readings));
 }
 
@@ -329,7 +395,8 @@ void BM_ChartMemory(benchmark::State& state) {
   state.SetLabel(label(state.range(0)));
 }
 
-BENCHMARK(BM_OpenChart)->Arg(100)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_OpenChart)->Arg(100)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_OpenChart)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_PaintFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(160);
