@@ -9,6 +9,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
@@ -417,6 +424,45 @@ TEST_F(Form2Test, ReturnAndTheCloseBoxGiveTheButtonsBack) {
   EXPECT_FALSE(forms::exists<Form2>());
   EXPECT_TRUE(guardedEnabled());
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A closed chart window gives back what it took: its record set and its
+// traces are freed, and the process's resident memory comes back down,
+// rather than staying at the most the chart ever held.
+TEST_F(Form2Test, AClosedChartGivesItsMemoryBack) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "counts the C library's own allocator";
+#else
+  const auto resident = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0.0;
+  };
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
+  };
+  db().readings(1, 100000, "Ann", "Lee");
+  Form1& f = start();
+  backupEnded();
+  // The first opening also loads what stays for the run (the chart's code,
+  // fonts and styles): measure from a second one.
+  for (int round = 0; round < 2; ++round) {
+    const double residentBefore = resident(), heapBefore = heapInUse();
+    f.view1.click();
+    settle();
+    ASSERT_TRUE(forms::exists<Form2>());
+    const double heapOpen = heapInUse();
+    Form2::instance().Command1.click();
+    settle();
+    ASSERT_FALSE(forms::exists<Form2>());
+    if (round == 0) continue;
+    EXPECT_GT(heapOpen - heapBefore, 10) << "MiB the open chart holds";
+    EXPECT_LT(heapInUse() - heapBefore, 1) << "MiB still held after the close";
+    EXPECT_LT(resident() - residentBefore, 10) << "MiB the process kept after the close";
+  }
+#endif
 }
 
 TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtonsBack) {
