@@ -481,6 +481,26 @@ void fitColumns(QTableView* view) {
     static_cast<ColumnFitter*>(fitter)->fit();
 }
 
+// An item view repaints all it shows whenever its window is activated or
+// deactivated, for a selection drawn in the inactive colours. Where the
+// palette draws both alike nothing would change: the view lets the event
+// pass by, so that another window opening over a grid costs no repaint of
+// every cell the grid shows.
+class SameLookWhenInactive : public QObject {
+ public:
+  SameLookWhenInactive(QAbstractItemView* view, QObject* parent) : QObject(parent), view_(view) {
+    view->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    return (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) &&
+           view_->palette().isEqual(QPalette::Active, QPalette::Inactive);
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
 void styleGrid(QTableView* view) {
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -493,6 +513,7 @@ void styleGrid(QTableView* view) {
   view->horizontalHeader()->setStretchLastSection(false);
   view->horizontalHeader()->setHighlightSections(false);
   new ColumnFitter(view, view);
+  new SameLookWhenInactive(view, view);
 }
 
 }  // namespace
