@@ -72,15 +72,15 @@ std::optional<double> chartValue(std::string_view text) {
   // Most cells hold a few plain digits ("120", "080"), perhaps between
   // blanks: their value is exact in a double, so it is summed here rather
   // than parsed as any number could be written.
-  const size_t first = text.find_first_not_of(" \t");
-  if (first != std::string_view::npos) {
-    const size_t last = text.find_last_not_of(" \t");
-    if (last - first < 15) {
-      std::int64_t whole = 0;
-      size_t i = first;
-      for (; i <= last && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
-      if (i > last) return static_cast<double>(whole);
-    }
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t first = 0, end = text.size();
+  while (first < end && blank(text[first])) ++first;
+  while (end > first && blank(text[end - 1])) --end;
+  if (end > first && end - first <= 15) {
+    std::int64_t whole = 0;
+    size_t i = first;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+    if (i == end) return static_cast<double>(whole);
   }
   const auto value = numberValue(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
