@@ -160,6 +160,7 @@ void Form2::PlotZoneReadings(bool setsSeriesMode, bool fullForm) {
   std::int32_t n = 2;
   if (rows != 2) {
     if (setsSeriesMode) Strip1.setSeriesMode(2);
+    for (int trace = 0; trace < 3; ++trace) Strip1.ReservePoints(trace, rows - 1);
     for (std::int32_t i = 1; i < rows; ++i)
       for (int trace = 0; trace < 3; ++trace)
         // A cell that holds no number leaves a gap in its trace only.

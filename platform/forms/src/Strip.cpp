@@ -653,6 +653,13 @@ void Strip::AddTracePoint(int trace, double x, double y) {
   d_->schedule();
 }
 
+void Strip::ReservePoints(int trace, long count) {
+  widget();
+  if (trace < 0 || trace >= static_cast<int>(d_->traces.size())) com::raise(InvalidPropertyValue, "Invalid property value");
+  std::vector<StripPoint>& points = d_->traces[static_cast<size_t>(trace)].points;
+  if (count > 0) points.reserve(points.size() + static_cast<size_t>(count));
+}
+
 const std::vector<StripPoint>& Strip::TracePoints(int trace) const {
   if (trace < 0 || trace >= TraceCount()) com::raise(InvalidPropertyValue, "Invalid property value");
   return d_->traces[static_cast<size_t>(trace)].points;
