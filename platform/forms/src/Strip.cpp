@@ -18,6 +18,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -152,28 +153,41 @@ double niceStep(double span, int ticks) {
   return 10 * power;
 }
 
-// Fills strokes one pixel wide, in column order: each run of neighbouring
-// columns as one polygon, its top edge left to right and its bottom edge
-// back, which the painter fills a row at a time where it would fill
-// rectangles a pixel at a time. Where two neighbours' strokes do not meet,
-// the edges pass each other on the line between the columns, which covers
-// no pixel.
+// Fills strokes one pixel wide, in column order. A run of neighbouring
+// columns whose ends move by at most a pixel from one column to the next is
+// one polygon, its top edge left to right and its bottom edge back, which
+// the painter fills a row at a time where it would fill rectangles a pixel
+// at a time; where two neighbours' strokes do not meet, the edges pass each
+// other on the line between the columns, which covers no pixel. Any other
+// stroke is a rectangle of its own: an outline whose ends jump up and down
+// from column to column crosses each pixel row at nearly every column, and
+// the painter's cost grows with those crossings (a sparse trace of a few
+// points a column took a tenth of a second so).
 void fillColumns(QPainter& p, const QVector<QRect>& strokes) {
-  QPolygon outline, bottom;
-  const auto fill = [&] {
-    if (outline.isEmpty()) return;
-    for (qsizetype k = bottom.size() - 1; k >= 0; --k) outline.append(bottom[k]);
-    p.drawPolygon(outline);
+  QVector<QRect> apart;
+  QPolygon outline;
+  const auto fill = [&](qsizetype from, qsizetype to) {  // strokes [from, to)
+    if (to - from == 1) {
+      apart.append(strokes[from]);
+      return;
+    }
     outline.clear();
-    bottom.clear();
+    for (qsizetype k = from; k < to; ++k)
+      outline << strokes[k].topLeft() << QPoint(strokes[k].right() + 1, strokes[k].top());
+    for (qsizetype k = to - 1; k >= from; --k)
+      outline << QPoint(strokes[k].right() + 1, strokes[k].bottom() + 1) << QPoint(strokes[k].left(), strokes[k].bottom() + 1);
+    p.drawPolygon(outline);
   };
-  for (qsizetype k = 0; k < strokes.size(); ++k) {
-    const QRect& r = strokes[k];
-    if (k > 0 && r.left() != strokes[k - 1].right() + 1) fill();
-    outline << r.topLeft() << QPoint(r.right() + 1, r.top());
-    bottom << QPoint(r.left(), r.bottom() + 1) << QPoint(r.right() + 1, r.bottom() + 1);
+  qsizetype run = 0;
+  for (qsizetype k = 1; k <= strokes.size(); ++k) {
+    const bool joins = k < strokes.size() && strokes[k].left() == strokes[k - 1].right() + 1 &&
+                       std::abs(strokes[k].top() - strokes[k - 1].top()) <= 1 &&
+                       std::abs(strokes[k].bottom() - strokes[k - 1].bottom()) <= 1;
+    if (joins) continue;
+    if (k > run) fill(run, k);
+    run = k;
   }
-  fill();
+  if (!apart.isEmpty()) p.drawRects(apart);
 }
 
 class TraceLayer;
