@@ -16,9 +16,11 @@
 //
 // Each timed step is measured on its own (median_ms, max_ms); the
 // benchmark's own time is their mean. The opening and its floor also
-// report the time their thread ran (thread_ms, floor_thread_ms), which
-// waiting for a busy machine's processors does not lengthen. See README.md
-// beside this file.
+// report the time their thread ran (thread_ms, floor_thread_ms), and the
+// steps the slowest step by that time (max_thread_ms), which waiting for a
+// busy machine's processors does not lengthen. The steps run in three
+// passes of the same steps: max_best_ms is the slowest step by its best
+// pass, a step slow every time. See README.md beside this file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -100,6 +102,39 @@ void reportSteps(benchmark::State& state, const std::vector<double>& steps) {
   state.counters["median_ms"] = median(steps);
   state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
 }
+
+// Times one step each: on the clock, and by what the thread ran.
+struct StepTimes {
+  std::vector<double> wall, thread;
+  template <class Step>
+  void time(benchmark::State& state, Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    const double ran = threadMilliseconds();
+    step();
+    thread.push_back(threadMilliseconds() - ran);
+    wall.push_back(since(start));
+    state.SetIterationTime(wall.back() / 1000);
+  }
+  // passLength: the steps were passes of that many, each pass the same
+  // steps from the same state. max_best_ms is then the slowest step by its
+  // best pass: a step that is slow every time, where one slowed by the
+  // machine's other work in one pass is left out.
+  void report(benchmark::State& state, size_t passLength = 0) const {
+    reportSteps(state, wall);
+    if (!thread.empty()) state.counters["max_thread_ms"] = *std::max_element(thread.begin(), thread.end());
+    if (passLength == 0 || wall.size() < 2 * passLength) return;
+    double slowest = 0;
+    for (size_t i = 0; i < passLength; ++i) {
+      double best = wall[i];
+      for (size_t at = i + passLength; at < wall.size(); at += passLength) best = std::min(best, wall[at]);
+      slowest = std::max(slowest, best);
+    }
+    state.counters["max_best_ms"] = slowest;
+  }
+};
+
+// The step benchmarks run their steps in three passes.
+constexpr int Passes = 3;
 
 using support::PaintCounter;
 
@@ -256,32 +291,33 @@ void BM_OpenChart(benchmark::State& state) {
   state.SetLabel(label(readings));
 }
 
-// One step of the open chart, to the frame that shows it.
-void measureSteps(benchmark::State& state, const std::function<void(Form2&, long step)>& act) {
+// One step of the open chart, to the frame that shows it; passLength steps
+// bring the chart back to where they started.
+void measureSteps(benchmark::State& state, long passLength, const std::function<void(Form2&, long step)>& act) {
   support::ScopedEnv appData("AppData", folderFor(state.range(0)));
   Form1& f = startProgram();
   switchToZone1(f);
   openChart(f);
   PaintCounter counter(chartWidget());
-  std::vector<double> steps;
+  StepTimes steps;
   long step = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    act(Form2::instance(), step++);
-    untilPainted(counter);
-    steps.push_back(since(start));
-    state.SetIterationTime(steps.back() / 1000);
-  }
+  for (auto _ : state)
+    steps.time(state, [&] {
+      act(Form2::instance(), step++ % passLength);
+      untilPainted(counter);
+    });
   support::resetProgramState();
-  reportSteps(state, steps);
+  steps.report(state, static_cast<size_t>(passLength));
   state.SetLabel(label(state.range(0)));
 }
 
 QScrollBar* scrollBar(Form2& chart) { return static_cast<QScrollBar*>(chart.FlatScrollBar1.widget()); }
 
 // Arrow clicks at the right end of the range, back and forth.
+constexpr long ScrollSteps = 200, PageSteps = 160, DragSteps = 200, NavigationSteps = 200;
+
 void BM_ScrollStep(benchmark::State& state) {
-  measureSteps(state, [](Form2& chart, long step) {
+  measureSteps(state, ScrollSteps, [](Form2& chart, long step) {
     scrollBar(chart)->triggerAction(step % 2 == 0 ? QAbstractSlider::SliderSingleStepSub
                                                   : QAbstractSlider::SliderSingleStepAdd);
   });
@@ -289,7 +325,7 @@ void BM_ScrollStep(benchmark::State& state) {
 
 // Clicks beside the thumb: forty pages towards the start, then back.
 void BM_ScrollPage(benchmark::State& state) {
-  measureSteps(state, [](Form2& chart, long step) {
+  measureSteps(state, PageSteps, [](Form2& chart, long step) {
     scrollBar(chart)->triggerAction(step % 80 < 40 ? QAbstractSlider::SliderPageStepSub
                                                    : QAbstractSlider::SliderPageStepAdd);
   });
@@ -298,9 +334,9 @@ void BM_ScrollPage(benchmark::State& state) {
 // The thumb dragged over the whole bar, end to start and back, in 50 moves
 // each way: every frame shows another stretch of the readings.
 void BM_ScrollDrag(benchmark::State& state) {
-  measureSteps(state, [](Form2& chart, long step) {
+  measureSteps(state, DragSteps, [](Form2& chart, long step) {
     QScrollBar* bar = scrollBar(chart);
-    const long phase = step % 100, at = phase < 50 ? 50 - phase : phase - 50;
+    const long phase = step % 100, at = phase < 50 ? 49 - phase : phase - 49;
     bar->setSliderDown(true);
     bar->setSliderPosition(bar->minimum() + static_cast<int>((bar->maximum() - bar->minimum()) * at / 50));
     bar->setSliderDown(false);
@@ -308,7 +344,8 @@ void BM_ScrollDrag(benchmark::State& state) {
 }
 
 void BM_NavigationStep(benchmark::State& state) {
-  measureSteps(state, [](Form2& chart, long step) { (step % 2 == 0 ? chart.Command3 : chart.Command2).click(); });
+  measureSteps(state, NavigationSteps,
+               [](Form2& chart, long step) { (step % 2 == 0 ? chart.Command3 : chart.Command2).click(); });
 }
 
 // The floor of a step: a window holding nothing but a widget of the
@@ -339,15 +376,13 @@ void BM_PaintFloor(benchmark::State& state) {
   PaintCounter counter(filler);
   filler->update();
   untilPainted(counter);
-  std::vector<double> steps;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    filler->update();
-    untilPainted(counter);
-    steps.push_back(since(start));
-    state.SetIterationTime(steps.back() / 1000);
-  }
-  reportSteps(state, steps);
+  StepTimes steps;
+  for (auto _ : state)
+    steps.time(state, [&] {
+      filler->update();
+      untilPainted(counter);
+    });
+  steps.report(state);
   state.SetLabel(std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels");
 }
 
@@ -398,10 +433,10 @@ void BM_ChartMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenChart)->Arg(100)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_OpenChart)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_PaintFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(160);
-BENCHMARK(BM_ScrollDrag)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_NavigationStep)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * ScrollSteps);
+BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * PageSteps);
+BENCHMARK(BM_ScrollDrag)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * DragSteps);
+BENCHMARK(BM_NavigationStep)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * NavigationSteps);
 BENCHMARK(BM_ChartMemory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
