@@ -292,13 +292,18 @@ void BM_OpenChart(benchmark::State& state) {
 }
 
 // One step of the open chart, to the frame that shows it; passLength steps
-// bring the chart back to where they started.
-void measureSteps(benchmark::State& state, long passLength, const std::function<void(Form2&, long step)>& act) {
+// bring the chart back to where they started, or where `start` put it.
+void measureSteps(benchmark::State& state, long passLength, const std::function<void(Form2&, long step)>& act,
+                  const std::function<void(Form2&)>& start = {}) {
   support::ScopedEnv appData("AppData", folderFor(state.range(0)));
   Form1& f = startProgram();
   switchToZone1(f);
   openChart(f);
   PaintCounter counter(chartWidget());
+  if (start) {
+    start(Form2::instance());
+    untilPainted(counter);
+  }
   StepTimes steps;
   long step = 0;
   for (auto _ : state)
@@ -314,7 +319,7 @@ void measureSteps(benchmark::State& state, long passLength, const std::function<
 QScrollBar* scrollBar(Form2& chart) { return static_cast<QScrollBar*>(chart.FlatScrollBar1.widget()); }
 
 // Arrow clicks at the right end of the range, back and forth.
-constexpr long ScrollSteps = 200, PageSteps = 160, DragSteps = 200, NavigationSteps = 200;
+constexpr long ScrollSteps = 200, PageSteps = 160, FromStartSteps = 200, DragSteps = 200, NavigationSteps = 200;
 
 void BM_ScrollStep(benchmark::State& state) {
   measureSteps(state, ScrollSteps, [](Form2& chart, long step) {
@@ -329,6 +334,19 @@ void BM_ScrollPage(benchmark::State& state) {
     scrollBar(chart)->triggerAction(step % 80 < 40 ? QAbstractSlider::SliderPageStepSub
                                                    : QAbstractSlider::SliderPageStepAdd);
   });
+}
+
+// From the start of the range, a hundred clicks beside the thumb towards
+// the end and a hundred back: the chart shows the first 10 to 1,010
+// readings, a few points a pixel column and fewer, drawn as lines.
+void BM_ScrollFromStart(benchmark::State& state) {
+  measureSteps(
+      state, FromStartSteps,
+      [](Form2& chart, long step) {
+        scrollBar(chart)->triggerAction(step < FromStartSteps / 2 ? QAbstractSlider::SliderPageStepAdd
+                                                                  : QAbstractSlider::SliderPageStepSub);
+      },
+      [](Form2& chart) { scrollBar(chart)->triggerAction(QAbstractSlider::SliderToMinimum); });
 }
 
 // The thumb dragged over the whole bar, end to start and back, in 50 moves
@@ -435,6 +453,7 @@ BENCHMARK(BM_OpenChart)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_PaintFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScrollStep)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * ScrollSteps);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * PageSteps);
+BENCHMARK(BM_ScrollFromStart)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * FromStartSteps);
 BENCHMARK(BM_ScrollDrag)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * DragSteps);
 BENCHMARK(BM_NavigationStep)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Passes * NavigationSteps);
 BENCHMARK(BM_ChartMemory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
