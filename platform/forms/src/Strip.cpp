@@ -229,6 +229,7 @@ struct Strip::Impl {
   TraceLayer* layer = nullptr;
   QGraphicsLineItem* cursorLine = nullptr;
   bool pending = false;
+  bool laying = false;  // draw() is laying the chart out itself
   double low = DefaultLow, high = DefaultHigh;
   bool dragging = false;
   double dragFrom = 0;
@@ -434,6 +435,12 @@ void Strip::Impl::draw() {
   prepare();
   setAxis(axisX, start, rangeEnd());
   setAxis(axisY, low, high);
+  // New labels on the axes may move the plot area: lay the chart out now,
+  // so that this frame shows the traces where they end up instead of being
+  // followed by a second frame once the chart has laid itself out.
+  laying = true;
+  if (QGraphicsLayout* layout = chart->layout()) layout->activate();
+  laying = false;
   const double columns = std::max(1.0, chart->plotArea().width());
   for (size_t t = 0; t < series.size(); ++t) {
     const Trace& trace = traces[t];
@@ -628,8 +635,9 @@ void Strip::attach() {
   QObject::connect(chart, &QChart::plotAreaChanged, context(), [&d](const QRectF& area) {
     d.layer->setArea(area);
     d.placeCursor();
-    // Another width may take a trace to the layer or back to its series.
-    d.schedule();
+    // Another width may take a trace to the layer or back to its series
+    // (the drawing under way takes the new width itself).
+    if (!d.laying) d.schedule();
   });
   place->setMouseTracking(true);
   place->installEventFilter(new CursorDrag(d, context()));
