@@ -2,11 +2,13 @@
 // 100,000 readings each and zone 1 the number each benchmark names:
 //
 // - BM_OpenChart: zone 2 shown, then zone 1 again (the state right after a
-//   zone switch, untimed), then timed from the click on "View Chart" to the
-//   first full frame of the chart window, every event the click set off
-//   handled and the whole window painted. Beside it, in the same iterations,
-//   its floor: the window's own query run alone through the engine, every
-//   row stepped and every column's value taken.
+//   zone switch, untimed; the allocator holds no memory freed by an earlier
+//   opening, as in a run that opens the chart for the first time), then
+//   timed from the click on "View Chart" to the first full frame of the
+//   chart window, every event the click set off handled and the whole
+//   window painted. Beside it, in the same iterations, its floor: the
+//   window's own query run alone through the engine, every row stepped and
+//   every column's value taken.
 // - BM_ScrollStep / BM_ScrollPage / BM_ScrollDrag / BM_NavigationStep: one
 //   step of the open chart, from the action to the frame that shows it, with
 //   the median and the slowest single step. Beside them, BM_PaintFloor: a
@@ -272,6 +274,9 @@ void BM_OpenChart(benchmark::State& state) {
     floors.push_back(since(floorStart));
 
     switchToZone1(f);
+    // As in a run that has not opened the chart yet, no memory freed by an
+    // earlier opening waits in the allocator to be used again.
+    malloc_trim(0);
     const auto start = std::chrono::steady_clock::now();
     const double ran = threadMilliseconds();
     openChart(f);
