@@ -473,11 +473,13 @@ void Strip::Impl::placeCursor() {
   cursorLine->show();
 }
 
-// A trace of more points than its pixel columns can show apart draws, on
-// each column of the screen, one stroke from the lowest to the highest of
-// the points that fall on it, and joins each column's last point to the
-// next one's first: every column that holds readings is covered from its
-// lowest to its highest value. Fewer points draw as their line.
+// A trace of more points than pixel columns draws, on each column of the
+// screen, one stroke from the lowest to the highest of the points that fall
+// on it, and joins each column's last point to the next one's first: every
+// column that holds readings is covered from its lowest to its highest
+// value. Fewer points draw as their line, smoothed, which costs the painter
+// several times as much a point: up to one point a column that stays well
+// inside a frame.
 void Strip::Impl::paintTraces(QPainter& p) {
   prepare();  // points added since the last setting, when a frame comes first
   const Frame f = frame();
@@ -503,7 +505,7 @@ void Strip::Impl::paintTraces(QPainter& p) {
     const std::vector<StripPoint>& points = traces[t].points;
     const Span span = visibleSpan(traces[t], f.lo, f.hi);
     if (span.count() == 0) continue;
-    if (!traces[t].ordered || span.count() <= static_cast<size_t>(columns) * 2) {
+    if (!traces[t].ordered || span.count() <= static_cast<size_t>(columns)) {
       // Segment by segment: a stroked polyline becomes one outline the size
       // of the whole plot, many times slower to fill when smoothed.
       p.setRenderHint(QPainter::Antialiasing, true);
