@@ -124,6 +124,22 @@ bool Form2::viewIsEmpty() { return Adodc1.Recordset().BOF() && Adodc1.Recordset(
 
 std::int32_t Form2::currentPosition() { return static_cast<std::int32_t>(Adodc1.Recordset().Bookmark().toInteger()); }
 
+std::optional<double> Form2::cellValue(long row, int column) {
+  // The value of the cell's text, read without building the text where the
+  // stored cell gives it as directly: an integer, a text, or nothing.
+  const ado::StoredCell cell = MSHFlexGrid1.StoredMatrix(row, column);
+  switch (cell.type) {
+    case Variant::Type::Null:
+      return std::nullopt;
+    case Variant::Type::Integer:
+      return static_cast<double>(cell.integer);
+    case Variant::Type::String:
+      return chart::chartValue(cell.text);
+    default:  // a real or a date: as its text shows it
+      return chart::chartValue(MSHFlexGrid1.TextMatrix(row, column));
+  }
+}
+
 void Form2::PlotZoneReadings(bool setsSeriesMode, bool fullForm) {
   Strip1.ClearTraces();
   Strip1.setCursorPosition(currentPosition());
@@ -131,11 +147,11 @@ void Form2::PlotZoneReadings(bool setsSeriesMode, bool fullForm) {
   std::int32_t n = 2;
   if (rows != 2) {
     if (setsSeriesMode) Strip1.setSeriesMode(2);
+    for (int trace = 0; trace < 3; ++trace) Strip1.ReservePoints(trace, rows - 1);
     for (std::int32_t i = 1; i < rows; ++i)
       for (int trace = 0; trace < 3; ++trace)
         // A cell that holds no number leaves a gap in its trace only.
-        if (const auto value = chart::chartValue(MSHFlexGrid1.TextMatrix(i, TraceColumns[trace])))
-          Strip1.AddTracePoint(trace, i, *value);
+        if (const auto value = cellValue(i, TraceColumns[trace])) Strip1.AddTracePoint(trace, i, *value);
     n = rows;
   } else {
     Strip1.setSeriesMode(0);
@@ -146,7 +162,7 @@ void Form2::PlotZoneReadings(bool setsSeriesMode, bool fullForm) {
 
 void Form2::SingleReadingBox() {
   for (int trace = 0; trace < 3; ++trace)
-    if (const auto value = chart::chartValue(MSHFlexGrid1.TextMatrix(1, TraceColumns[trace])))
+    if (const auto value = cellValue(1, TraceColumns[trace]))
       for (const chart::BoxPoint& p : chart::singleReadingBox(*value)) Strip1.AddTracePoint(trace, p.x, p.y);
 }
 

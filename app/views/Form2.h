@@ -6,6 +6,7 @@
 // and the chart cursor that the user drags onto a reading.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ado/Adodc.h"
@@ -72,6 +73,9 @@ class Form2 : public forms::Form {
   // design's mode); fullForm: ChartXRange with its third branch.
   void PlotZoneReadings(bool setsSeriesMode, bool fullForm);
   void SingleReadingBox();
+  // The value the chart plots for a cell of the grid: its text as a number,
+  // nothing for a text that is none (Null included).
+  std::optional<double> cellValue(long row, int column);
   void ChartXRange(std::int32_t n, bool fullForm);
   // Gives Adodc1 the connection text, a text command and the SQL text,
   // and refreshes it once.

@@ -165,11 +165,11 @@ TEST_F(StripTest, TheVisibleRangeShowsItsPointsAndTheLinesLeavingIt) {
 // those of the next. Across columns that hold no reading it is the line
 // from the reading before to the one after, and nothing more.
 TEST_F(StripTest, ADenseTraceHasNoGapFromColumnToColumn) {
-  constexpr long count = 100000;
   struct Case {
     const char* shape;
     std::function<double(long i, long jump)> y;
     long missingFrom = 0, missingTo = 0;  // readings [from, to) that are no number
+    long count = 100000;
   };
   const auto wave = [](long i, long) { return 110 + 50 * std::sin(static_cast<double>(i) * 0.37); };
   const Case cases[] = {
@@ -177,14 +177,16 @@ TEST_F(StripTest, ADenseTraceHasNoGapFromColumnToColumn) {
       {"steep ramps that fall back", [](long i, long) { return 60.0 + static_cast<double>(i % 4000) / 40; }},
       {"a slow wave", [](long i, long) { return 110 + 50 * std::sin(static_cast<double>(i) * 0.001); }},
       {"a fast wave with readings missing", wave, 40000, 46000},
+      // a few readings a column: each column's stroke far from the next one's
+      {"a fast wave of a few readings a column", wave, 0, 0, 2000},
   };
   const auto draw = [&](const Case& c, long jump) {
     forms::guarded([&] {
       w->Strip1.ClearTraces();
-      for (long i = 1; i <= count; ++i)
+      for (long i = 1; i <= c.count; ++i)
         if (i < c.missingFrom || i >= c.missingTo) w->Strip1.AddTracePoint(0, static_cast<double>(i), c.y(i, jump));
     });
-    w->Strip1.setXExtent(count + 5);
+    w->Strip1.setXExtent(static_cast<double>(c.count + 5));
     w->Strip1.setCursorPosition(-1);
     settle();
   };
@@ -192,7 +194,7 @@ TEST_F(StripTest, ADenseTraceHasNoGapFromColumnToColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
     // The step falls where a new pixel column starts.
-    long jump = count / 2;
+    long jump = c.count / 2;
     draw(c, jump);
     while (column(static_cast<double>(jump)) == column(static_cast<double>(jump - 1))) ++jump;
     draw(c, jump);
@@ -206,7 +208,7 @@ TEST_F(StripTest, ADenseTraceHasNoGapFromColumnToColumn) {
     const double lineRows = std::ceil(std::abs(after.y - before.y) / std::max(1.0, after.x - before.x)) + 1;
     int previousTop = 0, previousBottom = -1;  // the red rows of the column before; none: bottom above top
     std::vector<int> gaps, filled;
-    for (int x = column(1) + 1; x < column(count); ++x) {
+    for (int x = column(1) + 1; x < column(static_cast<double>(c.count)); ++x) {
       int first = 0, last = -1;
       for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
         if (isTraceColour(image.pixelColor(x, y), 0)) {

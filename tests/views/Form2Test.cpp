@@ -9,6 +9,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
@@ -16,6 +26,12 @@
 #include "support/MainWindowTest.h"
 #include "texts/SqlTexts.h"
 #include "views/Form2.h"
+#include "views/Positions.h"
+
+namespace forms {
+// A chart point as a failing check prints it.
+void PrintTo(const StripPoint& p, std::ostream* os) { *os << std::setprecision(17) << "(" << p.x << ", " << p.y << ")"; }
+}  // namespace forms
 
 namespace {
 
@@ -209,6 +225,44 @@ TEST_F(Form2Test, ACellThatIsNoNumberLeavesAGapInItsTraceOnly) {
   EXPECT_EQ(boxes.count(), 0u);
   EXPECT_EQ(xs(*c, 0), (std::vector<double>{1, 3}));
   EXPECT_EQ(xs(*c, 1), (std::vector<double>{1, 2, 3}));
+}
+
+// The chart reads the cells it plots as the record set holds them; each
+// value must still be the value of the cell's text as the grid shows it,
+// for every kind of cell: integers, reals and texts that are numbers in any
+// form the text is read in, texts that are none, blanks and Null.
+TEST_F(Form2Test, EachPlottedValueIsTheValueOfItsCellsText) {
+  using com::Variant;
+  const Variant null = Variant::null();
+  // Systolic and Diastolic are stored as texts, Pulse as a number where the
+  // value is one.
+  const std::vector<Variant> systolic = {"120", "080", " 95 ", "\t97", "1.5", "-7", "+8", "&H10", "1e3", "1D2",
+                                         "E1", "", "12abc", "999999999999999", "12345678901234567890", "-0",
+                                         "1,5", "  ", null, "0000000000000000000042"};
+  const std::vector<Variant> diastolic = {"061", "01/02/2024", null, "60", ".5", "5.", "1e999", "0x10", "4 2", "&O17",
+                                          "61", "62", "63", "64", "65", "66", "67", "68", "69", "70"};
+  const std::vector<Variant> pulse = {70, "080", 2.5, 0.1, 1e300, 9007199254740993LL, -5, "abc", null, 0,
+                                      -0.0, 1.0 / 3, 123456789012.25, "7.0", 71, 72, 73, 74, 75, 76};
+  for (size_t i = 0; i < systolic.size(); ++i)
+    db().exec("INSERT INTO bloodpresure (`Number`, `Date`, `Time`, Systolic, Diastolic, Pulse, Remark, FirstName, "
+              "LastName) VALUES (?, '01/02/2024', '8:00 AM', ?, ?, ?, '1', 'Ann', 'Lee')",
+              {Variant(static_cast<long long>(i + 1)), systolic[i], diastolic[i], pulse[i]});
+  Form2* c = open();
+  ASSERT_NE(c, nullptr);
+  const int columns[] = {sql::gridColumn(sql::ChartFields.systolic), sql::gridColumn(sql::ChartFields.diastolic),
+                         sql::gridColumn(sql::ChartFields.pulse)};
+  for (int trace = 0; trace < 3; ++trace) {
+    SCOPED_TRACE(trace);
+    std::vector<forms::StripPoint> fromText;
+    for (long row = 1; row < c->MSHFlexGrid1.Rows(); ++row)
+      if (const auto v = views::numberValue(c->MSHFlexGrid1.TextMatrix(row, columns[trace])); v && std::isfinite(*v))
+        fromText.push_back({static_cast<double>(row), *v});
+    EXPECT_EQ(c->Strip1.TracePoints(trace), fromText);
+  }
+  // The cases reach the paths they are meant for.
+  EXPECT_EQ(c->Strip1.TracePoints(0).size(), 14u);
+  EXPECT_EQ(c->Strip1.TracePoints(0)[7], (forms::StripPoint{8, 16}));   // "&H10"
+  EXPECT_EQ(c->Strip1.TracePoints(2)[5], (forms::StripPoint{6, 9007199254740992.0}));
 }
 
 // Readings at chosen times of the day: 1 at midnight, 2 at 12:30 PM, 3 at
@@ -419,6 +473,45 @@ TEST_F(Form2Test, ReturnAndTheCloseBoxGiveTheButtonsBack) {
   EXPECT_FALSE(forms::exists<Form2>());
   EXPECT_TRUE(guardedEnabled());
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A closed chart window gives back what it took: its record set and its
+// traces are freed, and the process's resident memory comes back down,
+// rather than staying at the most the chart ever held.
+TEST_F(Form2Test, AClosedChartGivesItsMemoryBack) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "counts the C library's own allocator";
+#else
+  const auto resident = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0.0;
+  };
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
+  };
+  db().readings(1, 100000, "Ann", "Lee");
+  Form1& f = start();
+  backupEnded();
+  // The first opening also loads what stays for the run (the chart's code,
+  // fonts and styles): measure from a second one.
+  for (int round = 0; round < 2; ++round) {
+    const double residentBefore = resident(), heapBefore = heapInUse();
+    f.view1.click();
+    settle();
+    ASSERT_TRUE(forms::exists<Form2>());
+    const double heapOpen = heapInUse();
+    Form2::instance().Command1.click();
+    settle();
+    ASSERT_FALSE(forms::exists<Form2>());
+    if (round == 0) continue;
+    EXPECT_GT(heapOpen - heapBefore, 10) << "MiB the open chart holds";
+    EXPECT_LT(heapInUse() - heapBefore, 1) << "MiB still held after the close";
+    EXPECT_LT(resident() - residentBefore, 10) << "MiB the process kept after the close";
+  }
+#endif
 }
 
 TEST_F(Form2Test, ALoadThatFindsNothingOrFailsUnloadsTheWindowAndGivesTheButtonsBack) {

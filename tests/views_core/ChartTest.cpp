@@ -99,7 +99,10 @@ TEST(ChartValue, ACellThatReadsAsOneFiniteNumber) {
   };
   const Case cases[] = {{"120", 120},         {"080", 80},          {" 72 ", 72},        {"98.5", 98.5},
                         {"", std::nullopt},   {"E1", std::nullopt}, {"5a", std::nullopt}, {"1 2", std::nullopt},
-                        {"1e999", std::nullopt}};
+                        {"1e999", std::nullopt}, {"\t97", 97},     {"  ", std::nullopt}, {"-7", -7},
+                        // plain digits up to 15 are summed, more are read as any number is
+                        {"999999999999999", 999999999999999.0}, {"12345678901234567890", 12345678901234567890.0},
+                        {"0000000000000000000042", 42}, {"&H10", 16}};
   for (const Case& c : cases) EXPECT_EQ(chart::chartValue(c.text), c.value) << '"' << c.text << '"';
 }
 

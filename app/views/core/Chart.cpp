@@ -68,7 +68,20 @@ std::optional<Period> period(const std::string& fromItem, const std::string& toI
   return p;
 }
 
-std::optional<double> chartValue(const std::string& text) {
+std::optional<double> chartValue(std::string_view text) {
+  // Most cells hold a few plain digits ("120", "080"), perhaps between
+  // blanks: their value is exact in a double, so it is summed here rather
+  // than parsed as any number could be written.
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t first = 0, end = text.size();
+  while (first < end && blank(text[first])) ++first;
+  while (end > first && blank(text[end - 1])) --end;
+  if (end > first && end - first <= 15) {
+    std::int64_t whole = 0;
+    size_t i = first;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+    if (i == end) return static_cast<double>(whole);
+  }
   const auto value = numberValue(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;

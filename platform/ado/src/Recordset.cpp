@@ -297,7 +297,8 @@ void Recordset::Impl::setColumns(sqlite3_stmt* st, int idCol) {
   width = columns.size();
 }
 
-void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
+void Recordset::Impl::storeCell(size_t at, size_t column, sqlite3_stmt* st) {
+  const int sc = visibleSources[column];
   // Read through the column's value: one call into the engine per cell
   // instead of one per fact about it. The connection serves one thread.
   sqlite3_value* value = sqlite3_column_value(st, sc);
@@ -323,7 +324,7 @@ void Recordset::Impl::storeCell(size_t at, sqlite3_stmt* st, int sc) {
       if (offset > 0xFFFFFFFFu - len) com::raise(com::err::DatabaseError, strings::platformText(PlatformText::ResultTooLarge));
       if (len) text.append(static_cast<const char*>(p), len);
       slots[at] = (static_cast<uint64_t>(offset) << 32) | static_cast<uint64_t>(len);
-      tags[at] = columns[at % width].isDate ? DateText : Text;
+      tags[at] = columns[column].isDate ? DateText : Text;
       return;
     }
     default:
@@ -338,14 +339,14 @@ uint32_t Recordset::Impl::appendRow(sqlite3_stmt* st) {
   const size_t base = phys * width;
   slots.resize(base + width);
   tags.resize(base + width);
-  for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
+  for (size_t c = 0; c < width; ++c) storeCell(base + c, c, st);
   ids.push_back(idColumn >= 0 ? sqlite3_column_int64(st, idColumn) : 0);
   return static_cast<uint32_t>(phys);
 }
 
 void Recordset::Impl::overwriteRow(uint32_t phys, sqlite3_stmt* st) {
   const size_t base = static_cast<size_t>(phys) * width;
-  for (size_t c = 0; c < width; ++c) storeCell(base + c, st, visibleSources[c]);
+  for (size_t c = 0; c < width; ++c) storeCell(base + c, c, st);
 }
 
 bool Recordset::Impl::sameSource(const std::shared_ptr<detail::SqliteConnection>& c, const std::string& sql,
@@ -1084,6 +1085,30 @@ Variant::Type Recordset::cellType(long row, int column) const {
     default:
       return Variant::Type::Null;
   }
+}
+
+StoredCell Recordset::storedCell(long row, int column) const {
+  const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);
+  const uint64_t slot = d_->slots[at];
+  StoredCell cell;
+  switch (d_->tags[at]) {
+    case Impl::Integer:
+      cell.type = Variant::Type::Integer;
+      std::memcpy(&cell.integer, &slot, sizeof cell.integer);
+      break;
+    case Impl::Double:
+      cell.type = Variant::Type::Double;
+      std::memcpy(&cell.real, &slot, sizeof cell.real);
+      break;
+    case Impl::Text:
+    case Impl::DateText:
+      cell.type = d_->tags[at] == Impl::Text ? Variant::Type::String : Variant::Type::Date;
+      cell.text = std::string_view(d_->text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+      break;
+    default:
+      break;
+  }
+  return cell;
 }
 
 bool Recordset::Updatable() const { return d_->updatable; }

@@ -176,7 +176,9 @@ struct Recordset::Impl final : detail::PartialRead {
   void settle();
   std::vector<int> visibleSources;  // statement column of each visible column
   int idColumn = -1;
-  void storeCell(size_t at, sqlite3_stmt* st, int statementColumn);
+  // Stores the statement's value of visible column `column` in cell `at`
+  // (given apart: finding it from `at` would divide for every cell).
+  void storeCell(size_t at, size_t column, sqlite3_stmt* st);
   uint32_t appendRow(sqlite3_stmt* st);
   void overwriteRow(uint32_t phys, sqlite3_stmt* st);
   bool refetch(int64_t id, uint32_t* phys, bool append);

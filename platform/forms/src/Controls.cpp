@@ -527,6 +527,26 @@ void fitColumns(QTableView* view) {
     static_cast<ColumnFitter*>(fitter)->fit();
 }
 
+// An item view repaints all it shows whenever its window is activated or
+// deactivated, for a selection drawn in the inactive colours. Where the
+// palette draws both alike nothing would change: the view lets the event
+// pass by, so that another window opening over a grid costs no repaint of
+// every cell the grid shows.
+class SameLookWhenInactive : public QObject {
+ public:
+  SameLookWhenInactive(QAbstractItemView* view, QObject* parent) : QObject(parent), view_(view) {
+    view->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    return (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) &&
+           view_->palette().isEqual(QPalette::Active, QPalette::Inactive);
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
 void styleGrid(QTableView* view) {
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -539,6 +559,7 @@ void styleGrid(QTableView* view) {
   view->horizontalHeader()->setStretchLastSection(false);
   view->horizontalHeader()->setHighlightSections(false);
   new ColumnFitter(view, view);
+  new SameLookWhenInactive(view, view);
 }
 
 }  // namespace
@@ -672,6 +693,17 @@ std::string MSHFlexGrid::TextMatrix(long row, int col) const {
   ado::Recordset& rs = source_->Recordset();
   if (row == 0) return rs.FieldName(col - 1);
   return rs.cellText(row - 1, col - 1);
+}
+
+ado::StoredCell MSHFlexGrid::StoredMatrix(long row, int col) const {
+  // The count is not asked for: a row past the last is found on reaching it.
+  if (!source_ || row < 1 || col < 1 || col >= Cols()) com::raise(FlexSubscript, "Subscript out of range");
+  try {
+    return source_->Recordset().storedCell(row - 1, col - 1);
+  } catch (const com::RuntimeError& e) {
+    if (e.number() != com::err::SubscriptOutOfRange) throw;
+    com::raise(FlexSubscript, "Subscript out of range");
+  }
 }
 
 }  // namespace forms

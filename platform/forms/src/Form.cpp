@@ -16,6 +16,10 @@
 #include <map>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "Internal.h"
 #include "com/Err.h"
 #include "forms/Controls.h"
@@ -414,7 +418,15 @@ void flushUnloaded() {
   // A destructor never runs a handler, but take the list first anyway.
   auto dead = std::move(graveyard());
   graveyard().clear();
+  if (dead.empty()) return;
   dead.clear();
+  // A closed window's rows and drawing are freed now, but the allocator
+  // keeps freed memory for the process (a window's large buffers come from
+  // its heap once a first large buffer has been freed) and would hold the
+  // most the program ever had open: give the free pages back.
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void discardAll() {

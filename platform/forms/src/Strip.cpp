@@ -18,6 +18,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -152,28 +153,41 @@ double niceStep(double span, int ticks) {
   return 10 * power;
 }
 
-// Fills strokes one pixel wide, in column order: each run of neighbouring
-// columns as one polygon, its top edge left to right and its bottom edge
-// back, which the painter fills a row at a time where it would fill
-// rectangles a pixel at a time. Where two neighbours' strokes do not meet,
-// the edges pass each other on the line between the columns, which covers
-// no pixel.
+// Fills strokes one pixel wide, in column order. A run of neighbouring
+// columns whose ends move by at most a pixel from one column to the next is
+// one polygon, its top edge left to right and its bottom edge back, which
+// the painter fills a row at a time where it would fill rectangles a pixel
+// at a time; where two neighbours' strokes do not meet, the edges pass each
+// other on the line between the columns, which covers no pixel. Any other
+// stroke is a rectangle of its own: an outline whose ends jump up and down
+// from column to column crosses each pixel row at nearly every column, and
+// the painter's cost grows with those crossings (a sparse trace of a few
+// points a column took a tenth of a second so).
 void fillColumns(QPainter& p, const QVector<QRect>& strokes) {
-  QPolygon outline, bottom;
-  const auto fill = [&] {
-    if (outline.isEmpty()) return;
-    for (qsizetype k = bottom.size() - 1; k >= 0; --k) outline.append(bottom[k]);
-    p.drawPolygon(outline);
+  QVector<QRect> apart;
+  QPolygon outline;
+  const auto fill = [&](qsizetype from, qsizetype to) {  // strokes [from, to)
+    if (to - from == 1) {
+      apart.append(strokes[from]);
+      return;
+    }
     outline.clear();
-    bottom.clear();
+    for (qsizetype k = from; k < to; ++k)
+      outline << strokes[k].topLeft() << QPoint(strokes[k].right() + 1, strokes[k].top());
+    for (qsizetype k = to - 1; k >= from; --k)
+      outline << QPoint(strokes[k].right() + 1, strokes[k].bottom() + 1) << QPoint(strokes[k].left(), strokes[k].bottom() + 1);
+    p.drawPolygon(outline);
   };
-  for (qsizetype k = 0; k < strokes.size(); ++k) {
-    const QRect& r = strokes[k];
-    if (k > 0 && r.left() != strokes[k - 1].right() + 1) fill();
-    outline << r.topLeft() << QPoint(r.right() + 1, r.top());
-    bottom << QPoint(r.left(), r.bottom() + 1) << QPoint(r.right() + 1, r.bottom() + 1);
+  qsizetype run = 0;
+  for (qsizetype k = 1; k <= strokes.size(); ++k) {
+    const bool joins = k < strokes.size() && strokes[k].left() == strokes[k - 1].right() + 1 &&
+                       std::abs(strokes[k].top() - strokes[k - 1].top()) <= 1 &&
+                       std::abs(strokes[k].bottom() - strokes[k - 1].bottom()) <= 1;
+    if (joins) continue;
+    if (k > run) fill(run, k);
+    run = k;
   }
-  fill();
+  if (!apart.isEmpty()) p.drawRects(apart);
 }
 
 class TraceLayer;
@@ -215,6 +229,7 @@ struct Strip::Impl {
   TraceLayer* layer = nullptr;
   QGraphicsLineItem* cursorLine = nullptr;
   bool pending = false;
+  bool laying = false;  // draw() is laying the chart out itself
   double low = DefaultLow, high = DefaultHigh;
   bool dragging = false;
   double dragFrom = 0;
@@ -420,6 +435,12 @@ void Strip::Impl::draw() {
   prepare();
   setAxis(axisX, start, rangeEnd());
   setAxis(axisY, low, high);
+  // New labels on the axes may move the plot area: lay the chart out now,
+  // so that this frame shows the traces where they end up instead of being
+  // followed by a second frame once the chart has laid itself out.
+  laying = true;
+  if (QGraphicsLayout* layout = chart->layout()) layout->activate();
+  laying = false;
   const double columns = std::max(1.0, chart->plotArea().width());
   for (size_t t = 0; t < series.size(); ++t) {
     const Trace& trace = traces[t];
@@ -452,11 +473,13 @@ void Strip::Impl::placeCursor() {
   cursorLine->show();
 }
 
-// A trace of more points than its pixel columns can show apart draws, on
-// each column of the screen, one stroke from the lowest to the highest of
-// the points that fall on it, and joins each column's last point to the
-// next one's first: every column that holds readings is covered from its
-// lowest to its highest value. Fewer points draw as their line.
+// A trace of more points than pixel columns draws, on each column of the
+// screen, one stroke from the lowest to the highest of the points that fall
+// on it, and joins each column's last point to the next one's first: every
+// column that holds readings is covered from its lowest to its highest
+// value. Fewer points draw as their line, smoothed, which costs the painter
+// several times as much a point: up to one point a column that stays well
+// inside a frame.
 void Strip::Impl::paintTraces(QPainter& p) {
   prepare();  // points added since the last setting, when a frame comes first
   const Frame f = frame();
@@ -482,7 +505,7 @@ void Strip::Impl::paintTraces(QPainter& p) {
     const std::vector<StripPoint>& points = traces[t].points;
     const Span span = visibleSpan(traces[t], f.lo, f.hi);
     if (span.count() == 0) continue;
-    if (!traces[t].ordered || span.count() <= static_cast<size_t>(columns) * 2) {
+    if (!traces[t].ordered || span.count() <= static_cast<size_t>(columns)) {
       // Segment by segment: a stroked polyline becomes one outline the size
       // of the whole plot, many times slower to fill when smoothed.
       p.setRenderHint(QPainter::Antialiasing, true);
@@ -614,8 +637,9 @@ void Strip::attach() {
   QObject::connect(chart, &QChart::plotAreaChanged, context(), [&d](const QRectF& area) {
     d.layer->setArea(area);
     d.placeCursor();
-    // Another width may take a trace to the layer or back to its series.
-    d.schedule();
+    // Another width may take a trace to the layer or back to its series
+    // (the drawing under way takes the new width itself).
+    if (!d.laying) d.schedule();
   });
   place->setMouseTracking(true);
   place->installEventFilter(new CursorDrag(d, context()));
@@ -651,6 +675,13 @@ void Strip::AddTracePoint(int trace, double x, double y) {
   t.points.push_back({x, y});
   d_->dataChanged = true;
   d_->schedule();
+}
+
+void Strip::ReservePoints(int trace, long count) {
+  widget();
+  if (trace < 0 || trace >= static_cast<int>(d_->traces.size())) com::raise(InvalidPropertyValue, "Invalid property value");
+  std::vector<StripPoint>& points = d_->traces[static_cast<size_t>(trace)].points;
+  if (count > 0) points.reserve(points.size() + static_cast<size_t>(count));
 }
 
 const std::vector<StripPoint>& Strip::TracePoints(int trace) const {

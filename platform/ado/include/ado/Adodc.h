@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "com/Err.h"
@@ -72,6 +73,18 @@ class Field {
  private:
   Recordset* rs_;
   int column_;
+};
+
+// A cell of a record set as it is held, for code that reads many cells and
+// turns them into numbers itself (a chart's values): no text and no Variant
+// is built. text views the record set's own buffer (a String's text; for a
+// cell of a date column, Date, the text as stored, which may not be a valid
+// date) and is valid until the record set's rows change.
+struct StoredCell {
+  Variant::Type type = Variant::Type::Null;  // Null, Integer, Double, Date or String
+  long long integer = 0;
+  double real = 0;
+  std::string_view text;
 };
 
 // Rows of one query, held compactly: each cell is an 8-byte slot and a type
@@ -170,6 +183,9 @@ class Recordset {
   // The kind of a cell without building a Variant: Null, Integer, Double,
   // Date or String.
   Variant::Type cellType(long row, int column) const;
+  // A cell as it is held, without building a text or a Variant (see
+  // StoredCell).
+  StoredCell storedCell(long row, int column) const;
 
   // Whether AddNew, Update and Delete can write: the command was a SELECT
   // over one table or one updatable view (one that exposes "_rowid").

@@ -20,6 +20,7 @@ class QObject;
 
 namespace ado {
 class Adodc;
+struct StoredCell;
 }
 
 namespace forms {
@@ -230,6 +231,10 @@ class MSHFlexGrid : public Control {
   // The display text of a cell; a row or column outside the grid is a
   // run-time error 381.
   std::string TextMatrix(long row, int col) const;
+  // A cell of the record set's rows (row and col from 1) as the record set
+  // holds it, for reading many cells as numbers without building their
+  // texts; error 381 as above, and for the fixed row and column.
+  ado::StoredCell StoredMatrix(long row, int col) const;
 
  private:
   void attach() override;

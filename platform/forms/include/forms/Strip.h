@@ -41,6 +41,10 @@ class Strip : public Control {
   // Appends a point to a trace; a trace outside 0 .. TraceCount - 1 is
   // error 380.
   void AddTracePoint(int trace, double x, double y);
+  // Makes room for that many points of a trace at once, for a caller that
+  // knows how many it is about to add: a long trace then takes its memory
+  // in one piece instead of growing by copies. Nothing drawn changes.
+  void ReservePoints(int trace, long count);
   // The points of a trace, in the order added (error 380 as above).
   const std::vector<StripPoint>& TracePoints(int trace) const;
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace views::chart {
@@ -57,7 +58,7 @@ std::optional<Period> period(const std::string& fromItem, const std::string& toI
 
 // The value a cell's text plots: the text read as one number (as a
 // position box reads it), and finite; nothing for any other text.
-std::optional<double> chartValue(const std::string& text);
+std::optional<double> chartValue(std::string_view text);
 
 struct BoxPoint {
   double x, y;
