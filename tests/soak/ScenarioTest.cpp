@@ -27,7 +27,9 @@ class ListBesideTheChart : public support::MainWindowTest {
   // Brings a window up and waits until it has the keyboard. (Qt counts a
   // window as active while another window of its family has the focus.)
   static bool bringUp(QWidget* window) {
-    window->activateWindow();
+    // Asked of the window itself: Qt takes a window for active already
+    // while another of its owner's family has the focus, and would not ask.
+    if (QWindow* handle = window->windowHandle()) handle->requestActivate();
     return QTest::qWaitFor(
         [window] {
           forms::processEvents();
