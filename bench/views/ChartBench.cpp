@@ -75,9 +75,15 @@ const std::string& folderFor(long readings) {
 }
 
 std::string label(long readings) {
-  std::string digits = std::to_string(readings);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits + " readings in zone 1";
+  // Built front to back: GCC 12 at -O3 takes an insert into the middle of a
+  // string for an overlapping copy and warns.
+  const std::string digits = std::to_string(readings);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped.append(" readings in zone 1");
 }
 
 double since(std::chrono::steady_clock::time_point start) {
