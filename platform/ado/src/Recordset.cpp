@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "JetSql.h"
@@ -514,38 +515,47 @@ Variant Recordset::Impl::cellValue(uint32_t phys, int column) const {
   }
 }
 
-std::string Recordset::Impl::cellText(uint32_t phys, int column) const {
+std::string_view Recordset::Impl::cellText(uint32_t phys, int column, std::string& scratch) const {
   const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
   const uint64_t slot = slots[at];
   switch (tags[at]) {
     case Text:
-      return text.substr(slot >> 32, slot & 0xFFFFFFFFu);
+      return std::string_view(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
     case DateText: {
       const std::string_view s(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
       if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.data(), 4) >= 0 && digits(s.data() + 5, 2) >= 0 &&
           digits(s.data() + 8, 2) >= 0) {
-        std::string out(10, '/');
-        out[0] = s[5], out[1] = s[6], out[3] = s[8], out[4] = s[9];
-        std::memcpy(&out[6], s.data(), 4);
-        return out;
+        scratch.assign(10, '/');
+        scratch[0] = s[5], scratch[1] = s[6], scratch[3] = s[8], scratch[4] = s[9];
+        std::memcpy(&scratch[6], s.data(), 4);
+        return scratch;
       }
       com::DateValue d;
-      if (parseStoredDate(s, d)) return com::dateText(d);
-      return std::string(s);
+      if (parseStoredDate(s, d)) return scratch = com::dateText(d);
+      return s;
     }
     case Integer: {
       int64_t v;
       std::memcpy(&v, &slot, sizeof v);
-      return std::to_string(v);
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+      return scratch.assign(digits, end);
     }
     case Double: {
       double v;
       std::memcpy(&v, &slot, sizeof v);
-      return Variant(v).toString();
+      return scratch = Variant(v).toString();
     }
     default:
       return {};
   }
+}
+
+std::string Recordset::Impl::cellText(uint32_t phys, int column) const {
+  std::string scratch;
+  const std::string_view shown = cellText(phys, column, scratch);
+  if (shown.data() == scratch.data()) return scratch;
+  return std::string(shown);
 }
 
 int Recordset::Impl::columnIndex(const std::string& name) const {
@@ -1071,6 +1081,10 @@ void Recordset::UpdateRows(const std::string& field, long first, const std::vect
 Variant Recordset::cell(long row, int column) const { return d_->cellValue(d_->physical(row, column), column); }
 
 std::string Recordset::cellText(long row, int column) const { return d_->cellText(d_->physical(row, column), column); }
+
+std::string_view Recordset::cellText(long row, int column, std::string& scratch) const {
+  return d_->cellText(d_->physical(row, column), column, scratch);
+}
 
 Variant::Type Recordset::cellType(long row, int column) const {
   const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "com/Err.h"
@@ -158,6 +159,11 @@ class Recordset {
   // cellText is the display text: dates as "mm/dd/yyyy", Null as "".
   Variant cell(long row, int column) const;
   std::string cellText(long row, int column) const;
+  // The same text without a copy, for code that reads many cells: a view
+  // of the stored text where the cell shows it as stored, else of scratch,
+  // which then holds the text formed. The view lasts until the record set
+  // changes or scratch is used again.
+  std::string_view cellText(long row, int column, std::string& scratch) const;
   // The kind of a cell without building a Variant: Null, Integer, Double,
   // Date or String.
   Variant::Type cellType(long row, int column) const;

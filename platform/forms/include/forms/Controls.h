@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "com/Variant.h"
 
@@ -230,6 +231,10 @@ class MSHFlexGrid : public Control {
   // The display text of a cell; a row or column outside the grid is a
   // run-time error 381.
   std::string TextMatrix(long row, int col) const;
+  // The same text without a copy, for code that reads many cells (see
+  // ado::Recordset::cellText): a view that lasts until the rows change or
+  // scratch is used again.
+  std::string_view TextMatrix(long row, int col, std::string& scratch) const;
 
  private:
   void attach() override;
