@@ -973,6 +973,10 @@ void Recordset::MovePrevious() {
 
 long Recordset::RecordCount() const { return d_->total(); }
 
+bool Recordset::RecordCountKnown() const { return !d_->statement || d_->knownTotal >= 0; }
+
+long Recordset::RecordsFetched() const { return d_->back >= 0 ? d_->front : d_->count(); }
+
 long Recordset::AbsolutePosition() const {
   if (d_->pos < 0) return 0;
   if (d_->pos >= d_->count()) return d_->total() + 1;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -368,22 +369,38 @@ void SSTab::attach() {
 // its view is not on screen (a hidden tab or layout, a window not shown
 // yet) it shows nothing and ignores the record set's changes, so only the
 // grids a user can see cost anything when their data control refreshes.
+//
+// Counting a large result takes the engine a while, so a record set that
+// has not counted its rows yet shows the rows it holds, and the count runs
+// once the view has painted them: the rest of the rows then come in as
+// inserted rows, and the scroll bar takes its true range in the next frame.
+// A key, a click or a wheel turn on the view counts first, so that moving
+// to the end reaches the true end.
 struct DataGrid::Model : QAbstractTableModel {
   ado::Adodc* source = nullptr;
   bool live = false;
 
-  explicit Model(QObject* parent) : QAbstractTableModel(parent) {}
+  explicit Model(QTableView* view) : QAbstractTableModel(view) {
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->verticalScrollBar()->installEventFilter(this);
+  }
 
   bool showing() const { return live && source; }
   // Qt asks from its paint and layout code, where an error must not escape:
   // a row that cannot be read shows as empty, and the next refresh tries again.
   int rowCount(const QModelIndex& parent) const override {
     if (parent.isValid() || !showing()) return 0;
-    try {
-      return static_cast<int>(source->Recordset().RecordCount());
-    } catch (const com::RuntimeError&) {
-      return 0;
+    if (shown < 0) {
+      try {
+        ado::Recordset& rs = source->Recordset();
+        countDue = !rs.RecordCountKnown();
+        shown = countDue ? rs.RecordsFetched() : rs.RecordCount();
+      } catch (const com::RuntimeError&) {
+        return 0;
+      }
     }
+    return static_cast<int>(shown);
   }
   int columnCount(const QModelIndex& parent) const override {
     return parent.isValid() || !showing() ? 0 : source->Recordset().FieldCount();
@@ -392,7 +409,7 @@ struct DataGrid::Model : QAbstractTableModel {
     if (role != Qt::DisplayRole || !showing() || !index.isValid()) return {};
     ado::Recordset& rs = source->Recordset();
     try {
-      if (index.row() >= rs.RecordCount() || index.column() >= rs.FieldCount()) return {};
+      if (index.row() >= rowCount({}) || index.column() >= rs.FieldCount()) return {};
       return QString::fromStdString(rs.cellText(index.row(), index.column()));
     } catch (const com::RuntimeError&) {
       return {};
@@ -411,14 +428,69 @@ struct DataGrid::Model : QAbstractTableModel {
   void reset() {
     if (!live) return;
     beginResetModel();
+    forget();
     endResetModel();
   }
   void setLive(bool on) {
     if (live == on) return;
     beginResetModel();
     live = on;
+    forget();
     endResetModel();
   }
+  // Shows every row once they are counted.
+  void countRows() {
+    if (!countDue) return;
+    countDue = false;
+    if (!showing() || shown < 0) return;
+    long total = 0;
+    try {
+      total = source->Recordset().RecordCount();
+    } catch (const com::RuntimeError&) {
+      return;
+    }
+    if (total <= shown) return;
+    beginInsertRows({}, static_cast<int>(shown), static_cast<int>(total - 1));
+    shown = total;
+    endInsertRows();
+  }
+  // Whether the view shows the row (0-based), counting the rows first when
+  // it lies past those shown.
+  bool shows(long row) {
+    if (row < rowCount({})) return true;
+    countRows();
+    return row < shown;
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!countDue) return false;
+    switch (event->type()) {
+      case QEvent::Paint:
+        // After this paint: the rows it shows are on screen first.
+        QMetaObject::invokeMethod(this, [this] { countRows(); }, Qt::QueuedConnection);
+        break;
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        countRows();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void forget() {
+    shown = -1;
+    countDue = false;
+  }
+  // The rows the views were told of since the last reset; -1 before they ask.
+  mutable long shown = -1;
+  // The record set's rows are not counted yet: the views see the rows it
+  // held when they asked.
+  mutable bool countDue = false;
 };
 
 namespace {
@@ -562,7 +634,7 @@ void DataGrid::follow() {
   ado::Recordset& rs = source_->Recordset();
   const long position = rs.AbsolutePosition();
   following_ = true;
-  if (position >= 1 && position <= rs.RecordCount() && rs.FieldCount() > 0) {
+  if (position >= 1 && rs.FieldCount() > 0 && model_->shows(position - 1)) {
     const int column = std::max(0, view->currentIndex().column());
     const QModelIndex index = model_->index(static_cast<int>(position - 1), column);
     view->setCurrentIndex(index);

@@ -94,6 +94,11 @@ class Recordset {
   void MoveNext();      // error 3021 when already past the last row
   void MovePrevious();  // error 3021 when already before the first row
   long RecordCount() const;
+  // Whether RecordCount is known without asking the engine again: every row
+  // is read, or the rows were counted. The first RecordsFetched rows are
+  // held: a view that must not wait for a count can show those first.
+  bool RecordCountKnown() const;
+  long RecordsFetched() const;
   // The current row as a position: 1-based, 0 before the first row,
   // RecordCount()+1 past the last. Setting it moves there.
   long AbsolutePosition() const;
