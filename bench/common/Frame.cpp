@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "forms/Forms.h"
 
@@ -36,6 +39,42 @@ int untilPainted() {
     forms::processEvents();
   }
   return count.paints;
+}
+
+namespace {
+
+// Notes when a frame of the watched window is done: at its first paint it
+// posts a note to itself, which the event loop delivers once the paint and
+// the events already waiting are through.
+class FrameWatch : public QObject {
+ public:
+  explicit FrameWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~FrameWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (!painted_ && event->type() == QEvent::Paint && object->isWidgetType() &&
+        (object == window_ || window_->isAncestorOf(static_cast<QWidget*>(object)))) {
+      painted_ = true;
+      QMetaObject::invokeMethod(this, [this] { done = Clock::now(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+  std::optional<Clock::time_point> done;
+
+ private:
+  QWidget* window_;
+  bool painted_ = false;
+};
+
+}  // namespace
+
+Clock::time_point untilFirstFrame(QWidget* window) {
+  FrameWatch watch(window);
+  const Clock::time_point began = Clock::now();
+  while (!watch.done) {
+    if (millisecondsSince(began) > 10000) std::abort();  // a frame that never comes measures nothing
+    forms::processEvents();
+  }
+  return *watch.done;
 }
 
 namespace {

@@ -136,17 +136,18 @@ void closeLists() {
   forms::processEvents();
 }
 
-// Brings the tab to the state the click meets.
+// Brings the tab to the state the click meets, with every frame the way
+// there painted (a person takes longer than that to click).
 void meet(Form1& f, int index, Meets meets) {
   closeLists();
   if (meets == Meets::ZoneSwitch) {
     f.main3.setTab((index + 1) % 3);
-    forms::processEvents();
+    bench::untilPainted();
     f.main3.setTab(index);
   } else if (meets == Meets::Change) {
     touchDatabase();
   }
-  forms::processEvents();
+  bench::untilPainted();
 }
 
 // ---- The same statements run with the engine alone --------------------------

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+class QWidget;
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -18,6 +20,12 @@ double millisecondsSince(Clock::time_point start);
 // any window, a window it opened too) has been painted. Gives the number
 // of widget paints it ran.
 int untilPainted();
+
+// Runs events until window (or a widget inside it) has painted a frame;
+// gives the time that frame was done, before whatever its paint left to do
+// next. For a start, whose lists show their first rows before they count
+// the rest.
+Clock::time_point untilFirstFrame(QWidget* window);
 
 // The times of an action and of its floor, one pair per iteration, in
 // milliseconds. add() gives the action's time to the benchmark as the
