@@ -53,9 +53,13 @@ QAbstractItemModel* readingsList(Form1& f) {
   return static_cast<QTableView*>(f.DataGrid301[0].widget())->model();
 }
 
-// A start to its first frame: a function of its own, so that
-// valgrind --tool=callgrind --toggle-collect='*startToFrame*' counts it.
-[[gnu::noinline]] bench::Clock::time_point startToFrame() {
+// A start to its first frame: functions of their own, so that
+// valgrind --tool=callgrind --toggle-collect='*startToFrame*' counts the
+// start on readings and '*emptyStartToFrame*' the floor.
+[[gnu::noipa]] bench::Clock::time_point startToFrame() {
+  return bench::untilFirstFrame(bench::startProgram().widget());
+}
+[[gnu::noipa]] bench::Clock::time_point emptyStartToFrame() {
   return bench::untilFirstFrame(bench::startProgram().widget());
 }
 
@@ -65,12 +69,13 @@ struct Start {
   double durableMs = 0;   // to the start's backup copy made durable
 };
 
-Start startOn(const std::string& folder) {
+Start startOn(const std::string& folder, bool empty = false) {
   support::ScopedEnv appData("AppData", folder);
   support::resetProgramState();
   Start start;
   const bench::Clock::time_point began = bench::Clock::now();
-  start.frameMs = std::chrono::duration<double, std::milli>(startToFrame() - began).count();
+  const bench::Clock::time_point frame = empty ? emptyStartToFrame() : startToFrame();
+  start.frameMs = std::chrono::duration<double, std::milli>(frame - began).count();
   // The lists may show before their rows are counted; the count then comes
   // from the event loop.
   Form1& f = Form1::instance();
@@ -101,7 +106,7 @@ void timeStarts(benchmark::State& state, const std::string& folder) {
   double counted = 0, durable = 0;
   for (auto _ : state) {
     const Start full = startOn(folder);
-    const Start empty = startOn(emptyFolder());
+    const Start empty = startOn(emptyFolder(), true);
     times.add(state, full.frameMs, empty.frameMs);
     counted += full.countedMs;
     durable += full.durableMs;
