@@ -693,18 +693,17 @@ int MSHFlexGrid::Cols() const {
 }
 
 std::string MSHFlexGrid::TextMatrix(long row, int col) const {
-  std::string scratch;
-  const std::string_view text = TextMatrix(row, col, scratch);
-  if (text.data() == scratch.data()) return scratch;
-  return std::string(text);
-}
-
-std::string_view MSHFlexGrid::TextMatrix(long row, int col, std::string& scratch) const {
   if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) com::raise(FlexSubscript, "Subscript out of range");
   if (col == 0) return {};
   ado::Recordset& rs = source_->Recordset();
   if (row == 0) return rs.FieldName(col - 1);
-  return rs.cellText(row - 1, col - 1, scratch);
+  return rs.cellText(row - 1, col - 1);
+}
+
+std::string_view MSHFlexGrid::TextMatrix(long row, int col, std::string& scratch) const {
+  // The fixed row and column, and what lies outside the grid, as above.
+  if (row < 1 || col < 1 || row >= Rows() || col >= Cols()) return scratch = TextMatrix(row, col);
+  return source_->Recordset().cellText(row - 1, col - 1, scratch);
 }
 
 }  // namespace forms
