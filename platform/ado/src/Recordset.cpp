@@ -537,9 +537,9 @@ std::string_view Recordset::Impl::cellText(uint32_t phys, int column, std::strin
     case Integer: {
       int64_t v;
       std::memcpy(&v, &slot, sizeof v);
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-      return scratch.assign(digits, end);
+      char number[24];
+      const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+      return scratch.assign(number, end);
     }
     case Double: {
       double v;
