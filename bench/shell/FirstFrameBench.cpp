@@ -104,7 +104,13 @@ const std::string& emptyFolder() {
 void timeStarts(benchmark::State& state, const std::string& folder) {
   // The first start of a run loads what the process keeps for later ones
   // (fonts, styles, plugins): it is timed by neither side.
-  startOn(emptyFolder(), true);
+  {
+    support::ScopedEnv appData("AppData", emptyFolder());
+    support::resetProgramState();
+    bench::untilFirstFrame(bench::startProgram().widget());
+    database::waitForBackup();
+    support::resetProgramState();
+  }
   bench::AgainstFloor times;
   double counted = 0, durable = 0;
   for (auto _ : state) {
