@@ -42,18 +42,22 @@ CREATE TABLE bloodpresure (
 
 -- A zone's readings list (newest Number first) and its statistics grid
 -- (newest date first) come straight from these, first rows first, and a
--- zone's rows are counted from them. The statistics grid over every zone,
--- bound once at start, reads the last one. A result list between two days
--- scans the zone's days in the second one and tests each reading's value
--- there, reading only the readings that hold it. An older file gets
--- whichever of them it lacks, or holds in another form, when it is opened.
+-- zone's rows are counted from them. Readings of one date and time follow
+-- their rowid in bloodpresure_zone_date, the order the grid gives them, so
+-- the grid is read either way without sorting. The statistics grid over
+-- every zone, bound once at start, reads the last one. An older file gets
+-- whichever of these indexes it lacks, or holds in another form, when it is
+-- opened.
 CREATE INDEX bloodpresure_zone_number ON bloodpresure (Remark, `Number`);
-CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`, Systolic1, Diastolic1);
+CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);
 CREATE INDEX bloodpresure_date ON bloodpresure (Date1, `Time`);
 -- The statistics' result lists: a zone's readings with one systolic (or
--- diastolic) value, highest Number first, without reading the whole zone.
+-- diastolic) value, highest Number first, without reading the whole zone;
+-- between two days, only the readings of that value within them.
 CREATE INDEX bloodpresure_zone_systolic ON bloodpresure (Remark, Systolic1, `Number`);
 CREATE INDEX bloodpresure_zone_diastolic ON bloodpresure (Remark, Diastolic1, `Number`);
+CREATE INDEX bloodpresure_zone_systolic_day ON bloodpresure (Remark, Systolic1, Date1);
+CREATE INDEX bloodpresure_zone_diastolic_day ON bloodpresure (Remark, Diastolic1, Date1);
 
 -- The readings of the last download; the zone as "01", "02" or "03". The
 -- column order is read by position.

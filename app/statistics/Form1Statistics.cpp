@@ -20,15 +20,35 @@ namespace {
 
 constexpr const strings::MessageIds& messages = strings::textIds.message;
 
-// The statistics read a flex grid through the plain grid interface.
+// The statistics read a flex grid through the plain grid interface. The
+// numbers and days of a whole zone are read from the cells' texts in place,
+// without a copy of each; a day is read once for a run of rows of the same
+// date.
 class FlexGridCells final : public statistics::Grid {
  public:
   explicit FlexGridCells(const forms::MSHFlexGrid& grid) : grid_(grid) {}
   long Rows() const override { return grid_.Rows(); }
   std::string TextMatrix(long row, int column) const override { return grid_.TextMatrix(row, column); }
+  std::optional<std::int16_t> Number(long row, int column) const override {
+    return statistics::cellNumber(grid_.TextMatrix(row, column, scratch_));
+  }
+  std::optional<long> Day(long row, int column) const override {
+    const std::string_view text = grid_.TextMatrix(row, column, scratch_);
+    if (!dayRead_ || text != dayText_) {
+      day_ = statistics::cellDay(text);
+      dayText_.assign(text);
+      dayRead_ = true;
+    }
+    return day_;
+  }
 
  private:
   const forms::MSHFlexGrid& grid_;
+  mutable std::string scratch_;
+  // The last date cell read: its text and its day.
+  mutable bool dayRead_ = false;
+  mutable std::string dayText_;
+  mutable std::optional<long> day_;
 };
 
 template <class Window>

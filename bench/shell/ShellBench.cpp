@@ -1,9 +1,8 @@
-// The main window's start-up (to its first full frame, beside the time until
-// the backup is durable) and a zone switch, on an empty database and on one
-// of 100,000 readings per zone; the first full frame with 10,000 to
-// 1,000,000 readings in the zone on show, next to the same layout painted
-// without any data; and a zone's whole readings list read
-// through its grid, next to the same rows read straight from the engine.
+// The main window's start-up and a zone switch, on an empty database and on
+// one of 100,000 readings per zone (the first full frame is timed in
+// FirstFrameBench.cpp); the main window's layout painted without any data;
+// and a zone's whole readings list read through its grid, next to the same
+// rows read straight from the engine.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
@@ -16,7 +15,6 @@
 
 #include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
-#include "bench/ZoneFolders.h"
 #include "database/DataFolder.h"
 #include "database/Database.h"
 #include "forms/Forms.h"
@@ -74,37 +72,6 @@ void BM_StartUp(benchmark::State& state) {
 
 double millisecondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-// Timed: from loading the main window until it is painted in full. The
-// backup's copy runs meanwhile; the counter "durable_ms" is the time from
-// the same start until the copy is durable under its name.
-void measureFirstFullFrame(benchmark::State& state, const std::string& folder) {
-  support::ScopedEnv appData("AppData", folder);
-  double durable = 0;
-  for (auto _ : state) {
-    support::resetProgramState();
-    const auto began = std::chrono::steady_clock::now();
-    bench::startProgram();
-    forms::processEvents();
-    Form1::instance().widget()->repaint();
-    state.SetIterationTime(millisecondsSince(began) / 1000);
-    database::waitForBackup();
-    durable += millisecondsSince(began);
-  }
-  support::resetProgramState();
-  state.counters["durable_ms"] = benchmark::Counter(durable, benchmark::Counter::kAvgIterations);
-}
-
-void BM_FirstFullFrame(benchmark::State& state) {
-  measureFirstFullFrame(state, folderFor(state));
-  state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
-}
-
-// The same with all readings in zone 1, the zone the start shows.
-void BM_FirstFullFrameOneZone(benchmark::State& state) {
-  measureFirstFullFrame(state, bench::zoneFolder(state.range(0)));
-  state.SetLabel(std::to_string(state.range(0)) + " readings in zone 1");
 }
 
 // The floor: the main window's layout, the same widgets with no data and
@@ -212,14 +179,6 @@ void BM_RenameZone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FirstFullFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FirstFullFrameOneZone)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
 BENCHMARK(BM_FirstFrameLayoutOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ZoneSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);

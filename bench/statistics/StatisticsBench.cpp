@@ -1,27 +1,38 @@
-// The statistics buttons, each click timed whole (boxes written and, for a
-// maximum or minimum, its list queried and shown), on zones of 10,000,
-// 100,000 and 1,000,000 readings, next to plain queries that read the same
-// rows straight from the engine (the floor of each click).
+// The statistics buttons as a user clicks them, on zones of 10,000, 100,000
+// and 1,000,000 readings: each iteration brings the window into the state
+// the user meets, clicks the real button, and stops when the result is
+// painted, the main window's boxes and, for a maximum or minimum, the list
+// window it opens. In turn with each click, the same SQL statements run
+// alone through the engine (the click's floor), and the counters give the
+// ratio of the two. bench/README.md tells how to read the output.
 //
-// A click comes in two kinds (second argument): 0 repeats the click on data
-// that did not change since the last one; 1 writes to the database first
-// (outside the timing), so the click's refreshes must query again, as the
-// first click after a download or a deletion does.
+// The states a click meets (second argument):
+//   0 right after a zone switch: the zone's grid holds its first rows only;
+//   1 after the data changed (a write to the file), so the click's
+//     refreshes query again, as the first click after a download does;
+//   2 the same click repeated on unchanged data (the list window closed in
+//     between), for the maxima and minima whose floor is their list alone.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ado/Adodc.h"
+#include "bench/Frame.h"
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
+#include "statistics/Cells.h"
 #include "statistics/ExtremeListWindow.h"
+#include "statistics/ListSql.h"
 #include "support/FixtureDb.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
+#include "texts/SqlTexts.h"
 
 namespace {
 
@@ -63,6 +74,7 @@ const std::string& folder() {
   }();
   return path;
 }
+std::string database() { return folder() + "/blood.mdb"; }
 
 // A year in the middle of the zone's readings, and its first and last day.
 int middleYear(long readings) { return 2001 + static_cast<int>(readings / 2 / 365); }
@@ -72,178 +84,224 @@ com::DateValue lastDay(long readings) {
 }
 
 enum class Span { None, Year, Whole };
+enum class Meets { ZoneSwitch = 0, Change = 1, Repeat = 2 };
 
-void setUp(Form1& f, int index, int group, Span span, long readings) {
-  // Options and pickers of the tab: group 0 average, 1 systolic.
-  auto& byDate = group == 0 ? f.Option301 : f.Option303;
-  auto& allData = group == 0 ? f.Option302 : f.Option304;
-  auto& from = group == 0 ? f.DTPicker301 : f.DTPicker303;
-  auto& to = group == 0 ? f.DTPicker302 : f.DTPicker304;
+// The option group a button reads: 0 average, 1 systolic, 2 diastolic.
+enum Group { Average = 0, Systolic = 1, Diastolic = 2 };
+
+void setUp(Form1& f, int index, Group group, Span span, long readings) {
+  // The group's options (by date, all data) and pickers (from, to).
+  using Options = forms::ControlArray<forms::OptionButton> Form1::*;
+  using Pickers = forms::ControlArray<forms::DTPicker> Form1::*;
+  constexpr Options byDates[] = {&Form1::Option301, &Form1::Option303, &Form1::Option305};
+  constexpr Options allDatas[] = {&Form1::Option302, &Form1::Option304, &Form1::Option306};
+  constexpr Pickers froms[] = {&Form1::DTPicker301, &Form1::DTPicker303, &Form1::DTPicker305};
+  constexpr Pickers tos[] = {&Form1::DTPicker302, &Form1::DTPicker304, &Form1::DTPicker306};
   if (span == Span::None) {
-    allData[index].setValue(true);
+    (f.*allDatas[group])[index].setValue(true);
     return;
   }
-  byDate[index].setValue(true);
+  (f.*byDates[group])[index].setValue(true);
+  forms::DTPicker& from = (f.*froms[group])[index];
+  forms::DTPicker& to = (f.*tos[group])[index];
   if (span == Span::Year) {
-    from[index].setValue(com::makeDate(middleYear(readings), 1, 1, 9, 0));
-    to[index].setValue(com::makeDate(middleYear(readings), 12, 31, 9, 0));
+    from.setValue(com::makeDate(middleYear(readings), 1, 1, 9, 0));
+    to.setValue(com::makeDate(middleYear(readings), 12, 31, 9, 0));
   } else {
-    from[index].setValue(com::makeDate(2001, 1, 1, 9, 0));
-    to[index].setValue(lastDay(readings));
+    from.setValue(com::makeDate(2001, 1, 1, 9, 0));
+    to.setValue(lastDay(readings));
   }
 }
 
 // Changes the database without changing what any query reads, so that the
 // next refresh finds its source changed.
-void touchDatabase() { ado::openConnection(folder() + "/blood.mdb")->execute("UPDATE usernumber SET total = total"); }
+void touchDatabase() { ado::openConnection(database())->execute("UPDATE usernumber SET total = total"); }
 
-using Click = void (*)(Form1&, int);
+// The list window of a kind when it is on show.
+using ListWindow = ExtremeListWindow* (*)();
+template <class Window>
+ExtremeListWindow* shownList() {
+  return forms::exists<Window>() && Window::instance().Visible() ? &Window::instance() : nullptr;
+}
 
-// One click and the frame after it; a function of its own, so that
-// valgrind --tool=callgrind --toggle-collect='*clickAndFrame*' counts the
-// click alone.
-[[gnu::noinline]] void clickAndFrame(Click click, Form1& f, int index) {
-  click(f, index);
+template <class Window>
+void closeList() {
+  if (forms::exists<Window>() && Window::instance().Loaded()) Window::instance().EXIT1.click();
+}
+void closeLists() {
+  closeList<Form4>();
+  closeList<Form6>();
+  closeList<Form7>();
+  closeList<Form8>();
   forms::processEvents();
 }
 
-void timeClicks(benchmark::State& state, int group, Span span, Click click) {
+// Brings the tab to the state the click meets, with every frame the way
+// there painted (a person takes longer than that to click).
+void meet(Form1& f, int index, Meets meets) {
+  closeLists();
+  if (meets == Meets::ZoneSwitch) {
+    f.main3.setTab((index + 1) % 3);
+    bench::untilPainted();
+    f.main3.setTab(index);
+  } else if (meets == Meets::Change) {
+    touchDatabase();
+  }
+  bench::untilPainted();
+}
+
+// ---- The same statements run with the engine alone --------------------------
+
+// What a click reads from the engine: the zone's statistics grid, whole,
+// unless the grid keeps its rows (a repeated click); then the list it
+// opens, if any. The statements are the window's own texts, translated
+// from their dialect, as the data controls run them (without what the
+// data controls add to read them either way).
+struct Click {
+  void (*press)(Form1&, int);
+  Group group;
+  Span span;
+  ListWindow list;
+  const statistics::ListSqlPieces* listSql;
+  std::int16_t value;  // the extreme the list shows: the fixture's values run 90-179 and 50-99
+};
+
+std::string zoneText(long readings) { return std::to_string(zoneOf(readings)); }
+
+// The days of a span as the list's text writes them.
+std::pair<std::string, std::string> spanDays(Span span, long readings) {
+  if (span == Span::Year)
+    return {statistics::JetDateText(com::makeDate(middleYear(readings), 1, 1)),
+            statistics::JetDateText(com::makeDate(middleYear(readings), 12, 31))};
+  return {statistics::JetDateText(com::makeDate(2001, 1, 1)), statistics::JetDateText(lastDay(readings))};
+}
+
+// A statement and the number of its columns.
+using Statement = std::pair<std::string, int>;
+
+std::vector<Statement> floorStatements(const Click& click, long readings, Meets meets) {
+  std::vector<Statement> statements;
+  if (meets != Meets::Repeat) statements.emplace_back(ado::translateJet(sql::statisticsOfZone(zoneOf(readings))), 8);
+  if (click.listSql) {
+    std::string list;
+    if (click.span == Span::None) {
+      list = statistics::allDataListSql(*click.listSql, zoneText(readings), click.value);
+    } else {
+      const auto [from, to] = spanDays(click.span, readings);
+      list = statistics::byDateListSql(*click.listSql, zoneText(readings), click.value, from, to);
+    }
+    statements.emplace_back(ado::translateJet(list), 6);
+  }
+  return statements;
+}
+
+// Every cell of every row read as text, as a grid would fetch them. A
+// function of its own: --toggle-collect='*floorRead*' counts the floor.
+[[gnu::noinline]] long floorRead(const bench::ReadOnlyDatabase& db, const std::vector<Statement>& statements) {
+  long rows = 0;
+  for (const auto& [sql, columns] : statements) rows += db.readRows(sql.c_str(), columns);
+  return rows;
+}
+
+// One click and its frame; a function of its own, so that
+// valgrind --tool=callgrind --toggle-collect='*clickToFrame*' counts the
+// click alone.
+[[gnu::noinline]] void clickToFrame(const Click& click, Form1& f, int index) {
+  click.press(f, index);
+  bench::untilPainted();
+}
+
+void timeClicks(benchmark::State& state, const Click& click) {
   const long readings = state.range(0);
-  const bool changed = state.range(1) != 0;
+  const auto meets = static_cast<Meets>(state.range(1));
   const int index = zoneOf(readings) - 1;
   support::ScopedEnv appData("AppData", folder());
   support::resetProgramState();
   Form1& f = bench::startProgramSettled();
+  const bench::ReadOnlyDatabase db(database());
   f.main3.setTab(index);
   forms::processEvents();
-  setUp(f, index, group, span, readings);
   messages = 0;
-  clickAndFrame(click, f, index);  // the list window's first load is not what a click costs
+  const std::vector<Statement> floor = floorStatements(click, readings, meets);
+  bench::AgainstFloor times;
   for (auto _ : state) {
-    if (changed) {
-      state.PauseTiming();
-      touchDatabase();
-      state.ResumeTiming();
-    }
-    clickAndFrame(click, f, index);
+    meet(f, index, meets);
+    setUp(f, index, click.group, click.span, readings);
+    if (meets == Meets::Repeat) clickToFrame(click, f, index), closeLists();
+    const double ms = bench::timed([&] { clickToFrame(click, f, index); });
+    if (click.list && !click.list()) state.SkipWithError("the click opened no list");
+    const double floorMs = bench::timed([&] { benchmark::DoNotOptimize(floorRead(db, floor)); });
+    times.add(state, ms, floorMs);
   }
   if (messages) state.SkipWithError("a click showed a message box");
+  times.report(state);
   state.counters["readings"] = static_cast<double>(readings);
+  closeLists();
   support::resetProgramState();
 }
 
-void BM_AverageAllData(benchmark::State& state) {
-  timeClicks(state, 0, Span::None, [](Form1& f, int i) { f.AVG301[i].click(); });
-}
-void BM_AverageBySpan(benchmark::State& state) {
-  timeClicks(state, 0, Span::Year, [](Form1& f, int i) { f.AVG301[i].click(); });
-}
-void BM_MaximumAllDataWithList(benchmark::State& state) {
-  timeClicks(state, 1, Span::None, [](Form1& f, int i) { f.MAX301[i].click(); });
-}
-void BM_MaximumBySpanWithList(benchmark::State& state) {
-  timeClicks(state, 1, Span::Year, [](Form1& f, int i) { f.MAX301[i].click(); });
-}
+void average(Form1& f, int i) { f.AVG301[i].click(); }
+void maximumSystolic(Form1& f, int i) { f.MAX301[i].click(); }
+void minimumSystolic(Form1& f, int i) { f.MIN301[i].click(); }
+void maximumDiastolic(Form1& f, int i) { f.MAX302[i].click(); }
+void minimumDiastolic(Form1& f, int i) { f.MIN302[i].click(); }
+
+using statistics::DiastolicList;
+using statistics::SystolicList;
+const Click AverageAllData{average, Average, Span::None, nullptr, nullptr, 0};
+const Click AverageBySpan{average, Average, Span::Year, nullptr, nullptr, 0};
+const Click MaximumSystolicAllData{maximumSystolic, Systolic, Span::None, shownList<Form4>, &SystolicList, 179};
+const Click MaximumSystolicBySpan{maximumSystolic, Systolic, Span::Year, shownList<Form4>, &SystolicList, 179};
+const Click MinimumSystolicAllData{minimumSystolic, Systolic, Span::None, shownList<Form6>, &SystolicList, 90};
+const Click MinimumSystolicBySpan{minimumSystolic, Systolic, Span::Year, shownList<Form6>, &SystolicList, 90};
 // A span over every reading of the zone: its list has as many rows as the
 // all-data list.
-void BM_MinimumByWholeSpanWithList(benchmark::State& state) {
-  timeClicks(state, 1, Span::Whole, [](Form1& f, int i) { f.MIN301[i].click(); });
-}
+const Click MinimumSystolicByWholeSpan{minimumSystolic, Systolic, Span::Whole, shownList<Form6>, &SystolicList, 90};
+const Click MaximumDiastolicAllData{maximumDiastolic, Diastolic, Span::None, shownList<Form7>, &DiastolicList, 99};
+const Click MaximumDiastolicBySpan{maximumDiastolic, Diastolic, Span::Year, shownList<Form7>, &DiastolicList, 99};
+const Click MinimumDiastolicAllData{minimumDiastolic, Diastolic, Span::None, shownList<Form8>, &DiastolicList, 50};
+const Click MinimumDiastolicBySpan{minimumDiastolic, Diastolic, Span::Year, shownList<Form8>, &DiastolicList, 50};
 
-// ---- The same rows read with the engine alone --------------------------------
+// The first clicks: after a zone switch and after a change.
+void BM_AverageAllData(benchmark::State& state) { timeClicks(state, AverageAllData); }
+void BM_AverageBySpan(benchmark::State& state) { timeClicks(state, AverageBySpan); }
+void BM_MaximumAllDataWithList(benchmark::State& state) { timeClicks(state, MaximumSystolicAllData); }
+void BM_MaximumBySpanWithList(benchmark::State& state) { timeClicks(state, MaximumSystolicBySpan); }
+void BM_MinimumByWholeSpanWithList(benchmark::State& state) { timeClicks(state, MinimumSystolicByWholeSpan); }
 
-std::string zoneTest(long readings) { return "Remark = '" + std::to_string(zoneOf(readings)) + "'"; }
+// The eight maxima and minima repeated on unchanged data.
+void BM_RepeatMaximumSystolicAllData(benchmark::State& state) { timeClicks(state, MaximumSystolicAllData); }
+void BM_RepeatMaximumSystolicBySpan(benchmark::State& state) { timeClicks(state, MaximumSystolicBySpan); }
+void BM_RepeatMinimumSystolicAllData(benchmark::State& state) { timeClicks(state, MinimumSystolicAllData); }
+void BM_RepeatMinimumSystolicBySpan(benchmark::State& state) { timeClicks(state, MinimumSystolicBySpan); }
+void BM_RepeatMaximumDiastolicAllData(benchmark::State& state) { timeClicks(state, MaximumDiastolicAllData); }
+void BM_RepeatMaximumDiastolicBySpan(benchmark::State& state) { timeClicks(state, MaximumDiastolicBySpan); }
+void BM_RepeatMinimumDiastolicAllData(benchmark::State& state) { timeClicks(state, MinimumDiastolicAllData); }
+void BM_RepeatMinimumDiastolicBySpan(benchmark::State& state) { timeClicks(state, MinimumDiastolicBySpan); }
 
-// What the statistics grid holds: every reading of the zone, newest first.
-std::string statisticsRows(long readings) {
-  return "SELECT `Number`, FirstName, LastName, Date1, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure1 WHERE " +
-         zoneTest(readings) + " ORDER BY Date1 DESC, `Time` DESC";
-}
-// A result list: the readings of one systolic value (the fixture's highest
-// is 179, its lowest 90), within two days when given, read through the
-// value's index, the fastest way whatever the days.
-std::string listRows(long readings, const char* value, const std::string& from = "", const std::string& to = "") {
-  std::string sql =
-      "SELECT `Number`, `Date`, `Time`, Systolic, Diastolic, Pulse FROM bloodpresure INDEXED BY "
-      "bloodpresure_zone_systolic WHERE " +
-      zoneTest(readings) + " AND Systolic1 = '" + value + "'";
-  if (!from.empty()) sql += " AND Date1 BETWEEN '" + from + "' AND '" + to + "'";
-  return sql + " ORDER BY `Number` DESC, `Date` DESC, `Time` DESC";
-}
-std::string yearStart(long readings) { return std::to_string(middleYear(readings)) + "-01-01"; }
-std::string yearEnd(long readings) { return std::to_string(middleYear(readings)) + "-12-31"; }
-
-long readAll(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-  long cells = 0;
-  const int columns = sqlite3_column_count(st);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    for (int c = 0; c < columns; ++c, ++cells) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-  sqlite3_finalize(st);
-  return cells;
-}
-
-template <class Read>
-void timePlain(benchmark::State& state, Read read) {
-  const long readings = state.range(0);
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((folder() + "/blood.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  long cells = 0;
-  for (auto _ : state) cells = read(db, readings);
-  state.counters["cells"] = static_cast<double>(cells);
-  state.counters["readings"] = static_cast<double>(readings);
-  sqlite3_close(db);
-}
-
-// The floor of an average, over all data or a span: the span is found among
-// the grid's rows, so the whole grid is read either way.
-void BM_FloorAverage(benchmark::State& state) {
-  timePlain(state, [](sqlite3* db, long n) { return readAll(db, statisticsRows(n)); });
-}
-// For comparison: the span's rows alone, newest first.
-void BM_PlainSpanRowsAlone(benchmark::State& state) {
-  timePlain(state, [](sqlite3* db, long n) {
-    return readAll(db, "SELECT `Number`, FirstName, LastName, Date1, `Time`, Systolic, Diastolic, Pulse FROM "
-                       "bloodpresure1 WHERE " +
-                           zoneTest(n) + " AND Date1 BETWEEN '" + yearStart(n) + "' AND '" + yearEnd(n) +
-                           "' ORDER BY Date1 DESC, `Time` DESC");
-  });
-}
-void BM_FloorMaximumAllData(benchmark::State& state) {
-  timePlain(state, [](sqlite3* db, long n) { return readAll(db, statisticsRows(n)) + readAll(db, listRows(n, "179")); });
-}
-void BM_FloorMaximumBySpan(benchmark::State& state) {
-  timePlain(state, [](sqlite3* db, long n) {
-    return readAll(db, statisticsRows(n)) + readAll(db, listRows(n, "179", yearStart(n), yearEnd(n)));
-  });
-}
-void BM_FloorMinimumByWholeSpan(benchmark::State& state) {
-  timePlain(state, [](sqlite3* db, long n) {
-    return readAll(db, statisticsRows(n)) + readAll(db, listRows(n, "90", "2001-01-01", "9999-12-31"));
-  });
-}
-
-void clicks(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->MinTime(1.0)->ArgNames({"readings", "changed"});
+void firstClicks(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->ArgNames({"readings", "meets"});
   for (long n : {10000L, 100000L, 1000000L})
-    for (int changed : {0, 1}) b->Args({n, changed});
+    for (Meets meets : {Meets::ZoneSwitch, Meets::Change}) b->Args({n, static_cast<long>(meets)});
 }
-void floors(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->MinTime(1.0)->ArgNames({"readings"});
-  for (long n : {10000L, 100000L, 1000000L}) b->Args({n});
+void repeatedClicks(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->ArgNames({"readings", "meets"});
+  for (long n : {10000L, 100000L, 1000000L}) b->Args({n, static_cast<long>(Meets::Repeat)});
 }
 
-BENCHMARK(BM_AverageAllData)->Apply(clicks);
-BENCHMARK(BM_AverageBySpan)->Apply(clicks);
-BENCHMARK(BM_FloorAverage)->Apply(floors);
-BENCHMARK(BM_PlainSpanRowsAlone)->Apply(floors);
-BENCHMARK(BM_MaximumAllDataWithList)->Apply(clicks);
-BENCHMARK(BM_FloorMaximumAllData)->Apply(floors);
-BENCHMARK(BM_MaximumBySpanWithList)->Apply(clicks);
-BENCHMARK(BM_FloorMaximumBySpan)->Apply(floors);
-BENCHMARK(BM_MinimumByWholeSpanWithList)->Apply(clicks);
-BENCHMARK(BM_FloorMinimumByWholeSpan)->Apply(floors);
+BENCHMARK(BM_AverageAllData)->Apply(firstClicks);
+BENCHMARK(BM_AverageBySpan)->Apply(firstClicks);
+BENCHMARK(BM_MaximumAllDataWithList)->Apply(firstClicks);
+BENCHMARK(BM_MaximumBySpanWithList)->Apply(firstClicks);
+BENCHMARK(BM_MinimumByWholeSpanWithList)->Apply(firstClicks);
+BENCHMARK(BM_RepeatMaximumSystolicAllData)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMaximumSystolicBySpan)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMinimumSystolicAllData)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMinimumSystolicBySpan)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMaximumDiastolicAllData)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMaximumDiastolicBySpan)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMinimumDiastolicAllData)->Apply(repeatedClicks);
+BENCHMARK(BM_RepeatMinimumDiastolicBySpan)->Apply(repeatedClicks);
 
 }  // namespace
 

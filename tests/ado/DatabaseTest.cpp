@@ -143,12 +143,14 @@ TEST_F(DatabaseTest, OlderFileGetsTheMissingIndexesAndKeepsItsRows) {
   database::ensureDatabase(path);
   const std::string all = query(path, kIndexNames);
   EXPECT_EQ(all,
-            "bloodpresure_date|\nbloodpresure_zone_date|\nbloodpresure_zone_diastolic|\nbloodpresure_zone_number|\n"
-            "bloodpresure_zone_systolic|\n");
+            "bloodpresure_date|\nbloodpresure_zone_date|\nbloodpresure_zone_diastolic|\n"
+            "bloodpresure_zone_diastolic_day|\nbloodpresure_zone_number|\nbloodpresure_zone_systolic|\n"
+            "bloodpresure_zone_systolic_day|\n");
   sql(path,
       "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
       "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1'), (2, '03/02/2004', '9:05 AM', '098', '075', 66, '2');"
-      "DROP INDEX bloodpresure_date; DROP INDEX bloodpresure_zone_date; DROP INDEX bloodpresure_zone_systolic;");
+      "DROP INDEX bloodpresure_date; DROP INDEX bloodpresure_zone_date; DROP INDEX bloodpresure_zone_systolic; "
+      "DROP INDEX bloodpresure_zone_diastolic_day;");
   const std::string rows = query(path, "SELECT rowid, * FROM bloodpresure ORDER BY rowid");
   database::ensureDatabase(path);
   EXPECT_EQ(query(path, kIndexNames), all);
@@ -163,7 +165,8 @@ TEST_F(DatabaseTest, IndexOfAnEarlierFormIsMadeAnew) {
   sql(path,
       "INSERT INTO bloodpresure (Number, Date, Time, Systolic, Diastolic, Pulse, Remark) VALUES "
       "(1, '03/01/2004', '8:05 AM', '120', '080', 70, '1');"
-      "DROP INDEX bloodpresure_zone_date; CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`);");
+      "DROP INDEX bloodpresure_zone_date; "
+      "CREATE INDEX bloodpresure_zone_date ON bloodpresure (Remark, Date1, `Time`, Systolic1, Diastolic1);");
   ASSERT_NE(query(path, indexes), current);
   database::ensureDatabase(path);
   EXPECT_EQ(query(path, indexes), current);

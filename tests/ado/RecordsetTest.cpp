@@ -109,6 +109,37 @@ TEST_F(RecordsetTest, ValuesAndDisplayTexts) {
   EXPECT_EQ(errorOf([&] { rs.cell(1, 0); }), com::err::SubscriptOutOfRange);
 }
 
+// The display text read without a copy is the display text, for every
+// kind of cell; a view of a stored text outlives the next use of scratch.
+TEST_F(RecordsetTest, DisplayTextsReadInPlaceAreTheDisplayTexts) {
+  engine().execute(
+      "CREATE TABLE kinds (k TEXT, v, d DATE);"
+      "INSERT INTO kinds VALUES"
+      " ('integer', 120, '2024-01-05'), ('negative', -9223372036854775807, '2024-02-29 07:30'),"
+      " ('real', 70.5, '2024-01-05 07:30:15'), ('large real', 1e300, '2023-02-29'), ('text', ' 098 ', '01/05/2024'),"
+      " ('empty', '', ''), ('null', NULL, NULL), ('blob', X'313335', 'yesterday'), ('date-like', '2024-01-05', '2024-13-45')");
+  ado::Adodc a;
+  bind(a, "SELECT k, v, d FROM kinds");
+  const ado::Recordset& rs = a.Recordset();
+  ASSERT_EQ(rs.RecordCount(), 9);
+  std::string scratch;
+  for (long row = 0; row < rs.RecordCount(); ++row) {
+    for (int column = 0; column < rs.FieldCount(); ++column) {
+      SCOPED_TRACE(rs.cellText(row, 0) + " column " + std::to_string(column));
+      const std::string_view inPlace = rs.cellText(row, column, scratch);
+      EXPECT_EQ(inPlace, rs.cellText(row, column));
+      if (inPlace.data() != scratch.data()) {
+        const std::string before(inPlace);
+        rs.cellText(0, 1, scratch);
+        EXPECT_EQ(inPlace, before);
+      }
+    }
+  }
+  EXPECT_EQ(rs.cellText(0, 2, scratch), "01/05/2024");
+  EXPECT_EQ(rs.cellText(6, 1, scratch), "");
+  EXPECT_EQ(errorOf([&] { rs.cellText(9, 0, scratch); }), com::err::SubscriptOutOfRange);
+}
+
 TEST_F(RecordsetTest, StagingThroughTheStagingControl) {
   ado::Adodc staging;
   bind(staging, "SELECT * FROM savedata");

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 #include "TestWindow.h"
 #include "ado/Adodc.h"
+#include "forms/Runtime.h"
 #include "support/FixtureDb.h"
 #include "support/MsgBoxRecorder.h"
 #include "support/ProgramState.h"
@@ -104,6 +107,41 @@ TEST_F(GridsTest, DataGridFollowsTheRecordSetAndTheUserMovesIt) {
   grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
   EXPECT_EQ(source.Recordset().AbsolutePosition(), 1);
   EXPECT_EQ(source.Recordset().Fields("Number").Value().toInteger(), 1);
+}
+
+// A result larger than one fetch shows the rows read at once, and counts
+// the rest once it has painted them; a key on the grid before the count,
+// or the record set moving past the rows shown, counts them first.
+TEST_F(GridsTest, LargeResultsShowTheirFirstRowsThenAllOfThem) {
+  db.readings(2, 1000);
+  w->DataGrid1.bind(source);
+  QTableView* grid = view(w->DataGrid1);
+  QAbstractItemModel* model = grid->model();
+  const auto painted = [&] {
+    for (int round = 0; round < 10 && model->rowCount() < 1000; ++round) forms::processEvents();
+  };
+  const std::string numbers = "SELECT `Number` FROM bloodpresure WHERE Remark = '2' ORDER BY `Number`";
+  query(numbers);
+  EXPECT_GT(model->rowCount(), 0);
+  EXPECT_LT(model->rowCount(), 1000);
+  painted();
+  EXPECT_EQ(model->rowCount(), 1000);
+  EXPECT_EQ(model->index(999, 0).data().toString(), "1000");
+
+  query(numbers + " ");
+  ASSERT_LT(model->rowCount(), 1000);
+  grid->setFocus();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(grid, &end);
+  EXPECT_EQ(model->rowCount(), 1000);
+  EXPECT_EQ(grid->currentIndex().row(), 999);
+  EXPECT_EQ(source.Recordset().AbsolutePosition(), 1000);
+
+  query(numbers + "  ");
+  ASSERT_LT(model->rowCount(), 1000);
+  source.Recordset().setAbsolutePosition(600);
+  EXPECT_EQ(model->rowCount(), 1000);
+  EXPECT_EQ(grid->currentIndex().row(), 599);
 }
 
 TEST_F(GridsTest, FlexGridCellsCountTheFixedRowAndColumn) {

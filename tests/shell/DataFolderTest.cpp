@@ -102,9 +102,12 @@ struct ChildRun {
 
   ChildRun() { forms::setEndHandler([this] { ++ends; }); }
 
+  // Starts and runs the events of the first frame, then those it leaves
+  // behind: the lists count their rows once they have painted them.
   void start() {
     forms::guarded([] { Form1::instance().Show(); });
     database::waitForBackup();
+    forms::processEvents();
     forms::processEvents();
   }
 

@@ -1,10 +1,13 @@
 // What a statistics click asks of the database: its two refreshes of the
 // zone's rows and the two of its list cost one query each, a click on data
-// that did not change since the last one queries nothing, and a click after
-// a write reads what was written.
+// that did not change since the last one queries nothing, a click after a
+// write reads what was written, and the zone's rows come in their order
+// straight from an index.
 #include <sqlite3.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "Engine.h"
 #include "StatisticsFixture.h"
@@ -30,13 +33,18 @@ class ClickQueriesTest : public StatisticsTest {
   }
   static int seen(unsigned, void* self, void*, void* text) {
     const std::string sql = static_cast<const char*>(text);
-    Queries& q = static_cast<ClickQueriesTest*>(self)->queries;
-    if (sql.rfind("SELECT count(*)", 0) == 0)
+    auto& test = *static_cast<ClickQueriesTest*>(self);
+    Queries& q = test.queries;
+    if (sql.rfind("SELECT count(*)", 0) == 0) {
       ++q.counts;
+      return 0;
+    }
+    const bool readsZone = sql.find("`FirstName`,`LastName`") != std::string::npos;
+    if (readsZone && sql.rfind("SELECT", 0) == 0) test.zoneReads.push_back(sql);
     // The rows read from the start carry the window's own ORDER BY; a read
     // of the same rows from their end (the scan reaching the oldest row) is
     // part of the same one query.
-    else if (sql.find("`FirstName`,`LastName`") != std::string::npos && sql.find("ORDER BY `Date1`desc") != std::string::npos)
+    if (readsZone && sql.find("ORDER BY `Date1`desc") != std::string::npos)
       ++q.zoneRows;
     else if (sql.find("Systolic1 = ") != std::string::npos)
       ++q.list;
@@ -50,6 +58,7 @@ class ClickQueriesTest : public StatisticsTest {
   }
 
   Queries queries;
+  std::vector<std::string> zoneReads;  // the statements that read the zone's rows, either way
 };
 
 TEST_F(ClickQueriesTest, EachRefreshPairQueriesOnceAndOnlyAfterAChange) {
@@ -80,6 +89,28 @@ TEST_F(ClickQueriesTest, EachRefreshPairQueriesOnceAndOnlyAfterAChange) {
   EXPECT_EQ(click(f), (Queries{1, 1, 1}));
   EXPECT_EQ(texts({&f.Text323[0], &f.Text325[0]}), (std::vector<std::string>{"06/01/2002", "190"}));
   EXPECT_EQ(numbers(shownRows(Form4::instance())), (std::vector<std::string>{"601"}));
+}
+
+// Over a date span the grid is read from both ends: from the newest
+// reading and, for the oldest, from the last row back. Neither read sorts
+// the zone (in whole or date by date) before its first row comes.
+TEST_F(ClickQueriesTest, TheZoneIsReadBothWaysWithoutSorting) {
+  db().readings(1, 600, "Zone1");
+  Form1& f = startLayout(3);
+  f.Option303[0].setValue(true);
+  f.DTPicker303[0].setValue(com::makeDate(2001, 1, 1));
+  f.DTPicker304[0].setValue(com::makeDate(2002, 12, 31));
+  countQueries();
+  db().exec("UPDATE usernumber SET total = total");
+  click(f);
+  ASSERT_EQ(zoneReads.size(), 2u);
+  for (const std::string& sql : zoneReads) {
+    SCOPED_TRACE(sql);
+    std::string plan;
+    for (const auto& row : db().rows("EXPLAIN QUERY PLAN " + sql)) plan += row.back().toString() + "\n";
+    EXPECT_NE(plan.find("USING INDEX bloodpresure_zone_date "), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 namespace statistics {
 namespace {
 
-bool datedRow(const Grid& grid, long row) { return cellDay(grid.TextMatrix(row, DateColumn)).has_value(); }
+bool datedRow(const Grid& grid, long row) { return grid.Day(row, DateColumn).has_value(); }
 
 // The rows of a range in the order an extreme search meets them.
 template <class Visit>
@@ -23,9 +23,9 @@ RowRange allRows(const Grid& grid) { return {1, grid.Rows() - 1, false}; }
 RowRange spanRows(long newest, long oldest) { return {newest, oldest, true}; }
 
 std::optional<Reading> readingAt(const Grid& grid, long row, bool needsDate) {
-  const auto systolic = cellNumber(grid.TextMatrix(row, SystolicColumn));
-  const auto diastolic = cellNumber(grid.TextMatrix(row, DiastolicColumn));
-  const auto pulse = cellNumber(grid.TextMatrix(row, PulseColumn));
+  const auto systolic = grid.Number(row, SystolicColumn);
+  const auto diastolic = grid.Number(row, DiastolicColumn);
+  const auto pulse = grid.Number(row, PulseColumn);
   if (!systolic || !diastolic || !pulse) return std::nullopt;
   Reading reading;
   reading.row = row;
@@ -46,9 +46,9 @@ std::optional<Averages> ReadingAverage(const Grid& grid, const RowRange& range) 
   Averages sums;
   std::int64_t count = 0;
   for (long row = range.first; row <= range.last; ++row) {
-    const auto systolic = cellNumber(grid.TextMatrix(row, SystolicColumn));
-    const auto diastolic = cellNumber(grid.TextMatrix(row, DiastolicColumn));
-    const auto pulse = cellNumber(grid.TextMatrix(row, PulseColumn));
+    const auto systolic = grid.Number(row, SystolicColumn);
+    const auto diastolic = grid.Number(row, DiastolicColumn);
+    const auto pulse = grid.Number(row, PulseColumn);
     if (!systolic || !diastolic || !pulse) continue;
     if (range.span && !datedRow(grid, row)) continue;
     sums.systolic += *systolic;
@@ -65,7 +65,7 @@ std::optional<Reading> ReadingExtreme(const Grid& grid, const RowRange& range, i
   forEachRow(range, [&](long row) {
     if (leading) {
       // Only a row that would lead is read whole.
-      const auto candidate = cellNumber(grid.TextMatrix(row, valueColumn));
+      const auto candidate = grid.Number(row, valueColumn);
       if (!candidate) return;
       const std::int16_t lead = valueOf(*leading, valueColumn);
       if (extreme == Extreme::Maximum ? *candidate <= lead : *candidate >= lead) return;

@@ -11,7 +11,7 @@ template <class Test>
 std::optional<long> firstDatedRow(const Grid& grid, long start, long step, Test test) {
   const long last = grid.Rows() - 1;
   for (long row = start; row >= 1 && row <= last; row += step) {
-    const auto day = cellDay(grid.TextMatrix(row, DateColumn));
+    const auto day = grid.Day(row, DateColumn);
     if (day && test(*day)) return row;
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "JetSql.h"
@@ -518,38 +519,65 @@ Variant Recordset::Impl::cellValue(uint32_t phys, int column) const {
   }
 }
 
-std::string Recordset::Impl::cellText(uint32_t phys, int column) const {
+StoredCell Recordset::Impl::stored(uint32_t phys, int column) const {
   const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
   const uint64_t slot = slots[at];
+  StoredCell cell;
   switch (tags[at]) {
+    case Integer:
+      cell.type = Variant::Type::Integer;
+      std::memcpy(&cell.integer, &slot, sizeof cell.integer);
+      break;
+    case Double:
+      cell.type = Variant::Type::Double;
+      std::memcpy(&cell.real, &slot, sizeof cell.real);
+      break;
     case Text:
-      return text.substr(slot >> 32, slot & 0xFFFFFFFFu);
-    case DateText: {
-      const std::string_view s(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+    case DateText:
+      cell.type = tags[at] == Text ? Variant::Type::String : Variant::Type::Date;
+      cell.text = std::string_view(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+      break;
+    default:
+      break;
+  }
+  return cell;
+}
+
+std::string_view Recordset::Impl::cellText(uint32_t phys, int column, std::string& scratch) const {
+  const StoredCell cell = stored(phys, column);
+  switch (cell.type) {
+    case Variant::Type::String:
+      return cell.text;
+    case Variant::Type::Date: {
+      const std::string_view s = cell.text;
       if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.data(), 4) >= 0 && digits(s.data() + 5, 2) >= 0 &&
           digits(s.data() + 8, 2) >= 0) {
-        std::string out(10, '/');
-        out[0] = s[5], out[1] = s[6], out[3] = s[8], out[4] = s[9];
-        std::memcpy(&out[6], s.data(), 4);
-        return out;
+        scratch.assign(10, '/');
+        scratch[0] = s[5], scratch[1] = s[6], scratch[3] = s[8], scratch[4] = s[9];
+        std::memcpy(&scratch[6], s.data(), 4);
+        return scratch;
       }
       com::DateValue d;
-      if (parseStoredDate(s, d)) return com::dateText(d);
-      return std::string(s);
+      if (parseStoredDate(s, d)) return scratch = com::dateText(d);
+      return s;
     }
-    case Integer: {
-      int64_t v;
-      std::memcpy(&v, &slot, sizeof v);
-      return std::to_string(v);
+    case Variant::Type::Integer: {
+      char number[24];
+      const auto end = std::to_chars(number, number + sizeof number, cell.integer).ptr;
+      return scratch.assign(number, end);
     }
-    case Double: {
-      double v;
-      std::memcpy(&v, &slot, sizeof v);
-      return Variant(v).toString();
-    }
+    case Variant::Type::Double:
+      return scratch = Variant(cell.real).toString();
     default:
       return {};
   }
+}
+
+std::string Recordset::Impl::cellText(uint32_t phys, int column) const {
+  std::string scratch;
+  const std::string_view shown = cellText(phys, column, scratch);
+  if (shown.data() == scratch.data()) return scratch;
+  return std::string(shown);
 }
 
 int Recordset::Impl::columnIndex(const std::string& name) const {
@@ -964,6 +992,10 @@ void Recordset::MovePrevious() {
 
 long Recordset::RecordCount() const { return d_->total(); }
 
+bool Recordset::RecordCountKnown() const { return !d_->statement || d_->knownTotal >= 0; }
+
+long Recordset::RecordsFetched() const { return d_->back >= 0 ? d_->front : d_->count(); }
+
 long Recordset::AbsolutePosition() const {
   if (d_->pos < 0) return 0;
   if (d_->pos >= d_->count()) return d_->total() + 1;
@@ -1071,45 +1103,17 @@ Variant Recordset::cell(long row, int column) const { return d_->cellValue(d_->p
 
 std::string Recordset::cellText(long row, int column) const { return d_->cellText(d_->physical(row, column), column); }
 
-Variant::Type Recordset::cellType(long row, int column) const {
-  const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);
-  switch (d_->tags[at]) {
-    case Impl::Integer:
-      return Variant::Type::Integer;
-    case Impl::Double:
-      return Variant::Type::Double;
-    case Impl::Text:
-      return Variant::Type::String;
-    case Impl::DateText:
-      return cell(row, column).type();
-    default:
-      return Variant::Type::Null;
-  }
+std::string_view Recordset::cellText(long row, int column, std::string& scratch) const {
+  return d_->cellText(d_->physical(row, column), column, scratch);
 }
 
-StoredCell Recordset::storedCell(long row, int column) const {
-  const size_t at = static_cast<size_t>(d_->physical(row, column)) * d_->width + static_cast<size_t>(column);
-  const uint64_t slot = d_->slots[at];
-  StoredCell cell;
-  switch (d_->tags[at]) {
-    case Impl::Integer:
-      cell.type = Variant::Type::Integer;
-      std::memcpy(&cell.integer, &slot, sizeof cell.integer);
-      break;
-    case Impl::Double:
-      cell.type = Variant::Type::Double;
-      std::memcpy(&cell.real, &slot, sizeof cell.real);
-      break;
-    case Impl::Text:
-    case Impl::DateText:
-      cell.type = d_->tags[at] == Impl::Text ? Variant::Type::String : Variant::Type::Date;
-      cell.text = std::string_view(d_->text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
-      break;
-    default:
-      break;
-  }
-  return cell;
+Variant::Type Recordset::cellType(long row, int column) const {
+  const Variant::Type type = d_->stored(d_->physical(row, column), column).type;
+  // A date column's text that is no date reads as the text it is.
+  return type == Variant::Type::Date ? cell(row, column).type() : type;
 }
+
+StoredCell Recordset::storedCell(long row, int column) const { return d_->stored(d_->physical(row, column), column); }
 
 bool Recordset::Updatable() const { return d_->updatable; }
 

@@ -146,6 +146,11 @@ struct Recordset::Impl final : detail::PartialRead {
 
   Variant cellValue(uint32_t phys, int column) const;
   std::string cellText(uint32_t phys, int column) const;
+  // The same text, viewed in the stored text where it is shown as stored,
+  // else formed in scratch.
+  std::string_view cellText(uint32_t phys, int column, std::string& scratch) const;
+  // A cell as held: its kind and its number, or a view of its stored text.
+  StoredCell stored(uint32_t phys, int column) const;
   Variant currentValue(int column) const;
   void assign(int column, const Variant& v);
   int columnIndex(const std::string& name) const;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -414,22 +415,38 @@ void SSTab::attach() {
 // its view is not on screen (a hidden tab or layout, a window not shown
 // yet) it shows nothing and ignores the record set's changes, so only the
 // grids a user can see cost anything when their data control refreshes.
+//
+// Counting a large result takes the engine a while, so a record set that
+// has not counted its rows yet shows the rows it holds, and the count runs
+// once the view has painted them: the rest of the rows then come in as
+// inserted rows, and the scroll bar takes its true range in the next frame.
+// A key, a click or a wheel turn on the view counts first, so that moving
+// to the end reaches the true end.
 struct DataGrid::Model : QAbstractTableModel {
   ado::Adodc* source = nullptr;
   bool live = false;
 
-  explicit Model(QObject* parent) : QAbstractTableModel(parent) {}
+  explicit Model(QTableView* view) : QAbstractTableModel(view) {
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->verticalScrollBar()->installEventFilter(this);
+  }
 
   bool showing() const { return live && source; }
   // Qt asks from its paint and layout code, where an error must not escape:
   // a row that cannot be read shows as empty, and the next refresh tries again.
   int rowCount(const QModelIndex& parent) const override {
     if (parent.isValid() || !showing()) return 0;
-    try {
-      return static_cast<int>(source->Recordset().RecordCount());
-    } catch (const com::RuntimeError&) {
-      return 0;
+    if (shown < 0) {
+      try {
+        ado::Recordset& rs = source->Recordset();
+        countDue = !rs.RecordCountKnown();
+        shown = countDue ? rs.RecordsFetched() : rs.RecordCount();
+      } catch (const com::RuntimeError&) {
+        return 0;
+      }
     }
+    return static_cast<int>(shown);
   }
   int columnCount(const QModelIndex& parent) const override {
     return parent.isValid() || !showing() ? 0 : source->Recordset().FieldCount();
@@ -438,7 +455,7 @@ struct DataGrid::Model : QAbstractTableModel {
     if (role != Qt::DisplayRole || !showing() || !index.isValid()) return {};
     ado::Recordset& rs = source->Recordset();
     try {
-      if (index.row() >= rs.RecordCount() || index.column() >= rs.FieldCount()) return {};
+      if (index.row() >= rowCount({}) || index.column() >= rs.FieldCount()) return {};
       return QString::fromStdString(rs.cellText(index.row(), index.column()));
     } catch (const com::RuntimeError&) {
       return {};
@@ -457,14 +474,69 @@ struct DataGrid::Model : QAbstractTableModel {
   void reset() {
     if (!live) return;
     beginResetModel();
+    forget();
     endResetModel();
   }
   void setLive(bool on) {
     if (live == on) return;
     beginResetModel();
     live = on;
+    forget();
     endResetModel();
   }
+  // Shows every row once they are counted.
+  void countRows() {
+    if (!countDue) return;
+    countDue = false;
+    if (!showing() || shown < 0) return;
+    long total = 0;
+    try {
+      total = source->Recordset().RecordCount();
+    } catch (const com::RuntimeError&) {
+      return;
+    }
+    if (total <= shown) return;
+    beginInsertRows({}, static_cast<int>(shown), static_cast<int>(total - 1));
+    shown = total;
+    endInsertRows();
+  }
+  // Whether the view shows the row (0-based), counting the rows first when
+  // it lies past those shown.
+  bool shows(long row) {
+    if (row < rowCount({})) return true;
+    countRows();
+    return row < shown;
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!countDue) return false;
+    switch (event->type()) {
+      case QEvent::Paint:
+        // After this paint: the rows it shows are on screen first.
+        QMetaObject::invokeMethod(this, [this] { countRows(); }, Qt::QueuedConnection);
+        break;
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        countRows();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void forget() {
+    shown = -1;
+    countDue = false;
+  }
+  // The rows the views were told of since the last reset; -1 before they ask.
+  mutable long shown = -1;
+  // The record set's rows are not counted yet: the views see the rows it
+  // held when they asked.
+  mutable bool countDue = false;
 };
 
 namespace {
@@ -629,7 +701,7 @@ void DataGrid::follow() {
   ado::Recordset& rs = source_->Recordset();
   const long position = rs.AbsolutePosition();
   following_ = true;
-  if (position >= 1 && position <= rs.RecordCount() && rs.FieldCount() > 0) {
+  if (position >= 1 && rs.FieldCount() > 0 && model_->shows(position - 1)) {
     const int column = std::max(0, view->currentIndex().column());
     const QModelIndex index = model_->index(static_cast<int>(position - 1), column);
     view->setCurrentIndex(index);
@@ -697,13 +769,20 @@ std::string MSHFlexGrid::TextMatrix(long row, int col) const {
 
 ado::StoredCell MSHFlexGrid::StoredMatrix(long row, int col) const {
   // The count is not asked for: a row past the last is found on reaching it.
-  if (!source_ || row < 1 || col < 1 || col >= Cols()) com::raise(FlexSubscript, "Subscript out of range");
+  if (!source_ || row < 1 || col < 1 || col >= Cols())
+    com::raise(FlexSubscript, com::standardDescription(com::err::SubscriptOutOfRange));
   try {
     return source_->Recordset().storedCell(row - 1, col - 1);
   } catch (const com::RuntimeError& e) {
     if (e.number() != com::err::SubscriptOutOfRange) throw;
-    com::raise(FlexSubscript, "Subscript out of range");
+    com::raise(FlexSubscript, com::standardDescription(com::err::SubscriptOutOfRange));
   }
+}
+
+std::string_view MSHFlexGrid::TextMatrix(long row, int col, std::string& scratch) const {
+  // The fixed row and column, and what lies outside the grid, as above.
+  if (row < 1 || col < 1 || row >= Rows() || col >= Cols()) return scratch = TextMatrix(row, col);
+  return source_->Recordset().cellText(row - 1, col - 1, scratch);
 }
 
 }  // namespace forms

@@ -114,6 +114,11 @@ class Recordset {
   void MoveNext();      // error 3021 when already past the last row
   void MovePrevious();  // error 3021 when already before the first row
   long RecordCount() const;
+  // Whether RecordCount is known without asking the engine again: every row
+  // is read, or the rows were counted. The first RecordsFetched rows are
+  // held: a view that must not wait for a count can show those first.
+  bool RecordCountKnown() const;
+  long RecordsFetched() const;
   // The current row as a position: 1-based, 0 before the first row,
   // RecordCount()+1 past the last. Setting it moves there.
   long AbsolutePosition() const;
@@ -180,6 +185,11 @@ class Recordset {
   // cellText is the display text: dates as "mm/dd/yyyy", Null as "".
   Variant cell(long row, int column) const;
   std::string cellText(long row, int column) const;
+  // The same text without a copy, for code that reads many cells: a view
+  // of the stored text where the cell shows it as stored, else of scratch,
+  // which then holds the text formed. The view lasts until the record set
+  // changes or scratch is used again.
+  std::string_view cellText(long row, int column, std::string& scratch) const;
   // The kind of a cell without building a Variant: Null, Integer, Double,
   // Date or String.
   Variant::Type cellType(long row, int column) const;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "com/Variant.h"
 
@@ -231,6 +232,10 @@ class MSHFlexGrid : public Control {
   // The display text of a cell; a row or column outside the grid is a
   // run-time error 381.
   std::string TextMatrix(long row, int col) const;
+  // The same text without a copy, for code that reads many cells (see
+  // ado::Recordset::cellText): a view that lasts until the rows change or
+  // scratch is used again.
+  std::string_view TextMatrix(long row, int col, std::string& scratch) const;
   // A cell of the record set's rows (row and col from 1) as the record set
   // holds it, for reading many cells as numbers without building their
   // texts; error 381 as above, and for the fixed row and column.

@@ -25,14 +25,6 @@ constexpr int SystolicColumn = sql::gridColumn(sql::StatisticsFields.systolic);
 constexpr int DiastolicColumn = sql::gridColumn(sql::StatisticsFields.diastolic);
 constexpr int PulseColumn = sql::gridColumn(sql::StatisticsFields.pulse);
 
-class Grid {
- public:
-  virtual ~Grid() = default;
-  // Reading rows plus the header row.
-  virtual long Rows() const = 0;
-  virtual std::string TextMatrix(long row, int column) const = 0;
-};
-
 // A value cell as a whole number: a decimal text (blanks around it, a sign
 // and a fraction allowed), rounded half to even.
 std::optional<std::int16_t> cellNumber(std::string_view text);
@@ -40,6 +32,22 @@ std::optional<std::int16_t> cellNumber(std::string_view text);
 // A date cell as its calendar day (whole days of com::DateValue). The grid
 // writes dates as "mm/dd/yyyy".
 std::optional<long> cellDay(std::string_view text);
+
+class Grid {
+ public:
+  virtual ~Grid() = default;
+  // Reading rows plus the header row.
+  virtual long Rows() const = 0;
+  virtual std::string TextMatrix(long row, int column) const = 0;
+  // A value cell's number and a date cell's day, as cellNumber and cellDay
+  // read its TextMatrix; the statistics read every row through these. A
+  // grid that can reach its cells' texts without copying them answers
+  // faster, with the same answers.
+  virtual std::optional<std::int16_t> Number(long row, int column) const {
+    return cellNumber(TextMatrix(row, column));
+  }
+  virtual std::optional<long> Day(long row, int column) const { return cellDay(TextMatrix(row, column)); }
+};
 
 // The calendar day of a date with a time of day.
 long dayOf(com::DateValue value);
