@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
 #include "statistics/ExtremeListWindow.h"
 #include "support/MainWindowTest.h"
+#include "support/WindowManager.h"
 #include "views/Form2.h"
 
 namespace {
@@ -24,18 +26,27 @@ class ListBesideTheChart : public support::MainWindowTest {
     }
   }
 
-  // Brings a window up and waits until it has the keyboard. (Qt counts a
-  // window as active while another window of its family has the focus.)
+  // Brings a window up and waits until it has the keyboard. Under a window
+  // manager it is asked as a taskbar asks: a program's own request for the
+  // focus may be refused as focus stealing, now and then, on a busy
+  // machine. The request is made again while the window has not come up.
   static bool bringUp(QWidget* window) {
-    // Asked of the window itself: Qt takes a window for active already
-    // while another of its owner's family has the focus, and would not ask.
-    if (QWindow* handle = window->windowHandle()) handle->requestActivate();
-    return QTest::qWaitFor(
-        [window] {
-          forms::processEvents();
-          return QApplication::activeWindow() == window;
-        },
-        20000);
+    for (int tries = 0; tries < 20; ++tries) {
+      if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        support::wm::activate(static_cast<support::wm::Window>(window->winId()));
+      else if (QWindow* handle = window->windowHandle())
+        // Asked of the window itself: Qt takes a window for active already
+        // while another of its owner's family has the focus, and would not ask.
+        handle->requestActivate();
+      if (QTest::qWaitFor(
+              [window] {
+                forms::processEvents();
+                return QApplication::activeWindow() == window;
+              },
+              1000))
+        return true;
+    }
+    return false;
   }
 
   // A click of the mouse on a button of the main window, as a person
