@@ -51,6 +51,19 @@ class ClickQueriesTest : public StatisticsTest {
     return 0;
   }
 
+  // The third layout on a zone of more rows than a refresh reads at once
+  // (so its rows are counted), a span of two years chosen, the statements
+  // counted from here on.
+  Form1& startOnASpan() {
+    db().readings(1, 600, "Zone1");
+    Form1& f = startLayout(3);
+    f.Option303[0].setValue(true);
+    f.DTPicker303[0].setValue(com::makeDate(2001, 1, 1));
+    f.DTPicker304[0].setValue(com::makeDate(2002, 12, 31));
+    countQueries();
+    return f;
+  }
+
   Queries click(Form1& f) {
     queries = {};
     f.MAX301[0].click();
@@ -62,13 +75,7 @@ class ClickQueriesTest : public StatisticsTest {
 };
 
 TEST_F(ClickQueriesTest, EachRefreshPairQueriesOnceAndOnlyAfterAChange) {
-  // More rows than a refresh reads at once, so the zone's rows are counted.
-  db().readings(1, 600, "Zone1");
-  Form1& f = startLayout(3);
-  f.Option303[0].setValue(true);
-  f.DTPicker303[0].setValue(com::makeDate(2001, 1, 1));
-  f.DTPicker304[0].setValue(com::makeDate(2002, 12, 31));
-  countQueries();
+  Form1& f = startOnASpan();
 
   db().exec("UPDATE usernumber SET total = total");
   EXPECT_EQ(click(f), (Queries{1, 1, 1}));
@@ -95,12 +102,7 @@ TEST_F(ClickQueriesTest, EachRefreshPairQueriesOnceAndOnlyAfterAChange) {
 // reading and, for the oldest, from the last row back. Neither read sorts
 // the zone (in whole or date by date) before its first row comes.
 TEST_F(ClickQueriesTest, TheZoneIsReadBothWaysWithoutSorting) {
-  db().readings(1, 600, "Zone1");
-  Form1& f = startLayout(3);
-  f.Option303[0].setValue(true);
-  f.DTPicker303[0].setValue(com::makeDate(2001, 1, 1));
-  f.DTPicker304[0].setValue(com::makeDate(2002, 12, 31));
-  countQueries();
+  Form1& f = startOnASpan();
   db().exec("UPDATE usernumber SET total = total");
   click(f);
   ASSERT_EQ(zoneReads.size(), 2u);
