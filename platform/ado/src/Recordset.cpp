@@ -519,30 +519,6 @@ Variant Recordset::Impl::cellValue(uint32_t phys, int column) const {
   }
 }
 
-StoredCell Recordset::Impl::stored(uint32_t phys, int column) const {
-  const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
-  const uint64_t slot = slots[at];
-  StoredCell cell;
-  switch (tags[at]) {
-    case Integer:
-      cell.type = Variant::Type::Integer;
-      std::memcpy(&cell.integer, &slot, sizeof cell.integer);
-      break;
-    case Double:
-      cell.type = Variant::Type::Double;
-      std::memcpy(&cell.real, &slot, sizeof cell.real);
-      break;
-    case Text:
-    case DateText:
-      cell.type = tags[at] == Text ? Variant::Type::String : Variant::Type::Date;
-      cell.text = std::string_view(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
-      break;
-    default:
-      break;
-  }
-  return cell;
-}
-
 std::string_view Recordset::Impl::cellText(uint32_t phys, int column, std::string& scratch) const {
   const StoredCell cell = stored(phys, column);
   switch (cell.type) {

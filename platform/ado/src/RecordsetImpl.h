@@ -4,6 +4,7 @@
 // write rows back to the single table or view the query reads.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -150,7 +151,30 @@ struct Recordset::Impl final : detail::PartialRead {
   // else formed in scratch.
   std::string_view cellText(uint32_t phys, int column, std::string& scratch) const;
   // A cell as held: its kind and its number, or a view of its stored text.
-  StoredCell stored(uint32_t phys, int column) const;
+  // Inline: the statistics and the chart call it for every row of a zone.
+  StoredCell stored(uint32_t phys, int column) const {
+    const size_t at = static_cast<size_t>(phys) * width + static_cast<size_t>(column);
+    const uint64_t slot = slots[at];
+    StoredCell cell;
+    switch (tags[at]) {
+      case Integer:
+        cell.type = Variant::Type::Integer;
+        std::memcpy(&cell.integer, &slot, sizeof cell.integer);
+        break;
+      case Double:
+        cell.type = Variant::Type::Double;
+        std::memcpy(&cell.real, &slot, sizeof cell.real);
+        break;
+      case Text:
+      case DateText:
+        cell.type = tags[at] == Text ? Variant::Type::String : Variant::Type::Date;
+        cell.text = std::string_view(text.data() + (slot >> 32), slot & 0xFFFFFFFFu);
+        break;
+      default:
+        break;
+    }
+    return cell;
+  }
   Variant currentValue(int column) const;
   void assign(int column, const Variant& v);
   int columnIndex(const std::string& name) const;
