@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "ado/Adodc.h"
+#include "bench/Frame.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
@@ -188,11 +189,14 @@ Form1& startProgram() {
 }
 
 // What a user sees before the click: zone 2 shown, then zone 1 again.
+// The switch as a user's next click meets it: the lists have painted their
+// first rows and then counted the rest, which they do in the events their
+// paint leaves behind.
 void switchToZone1(Form1& f) {
   f.main3.setTab(1);
   forms::processEvents();
   f.main3.setTab(0);
-  forms::processEvents();
+  bench::untilPainted();
 }
 
 QWidget* chartWidget() { return Form2::instance().Strip1.widget(); }
