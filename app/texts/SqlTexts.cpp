@@ -137,7 +137,6 @@ const char* const ZoneNumbering =
     "count(*) = COALESCE(sum(n), 0) AND min(`Number`) = 1 AND max(`Number`) = count(*) AND sum(whole) = count(*) "
     "AS Numbered FROM (SELECT `Number`, count(*) AS n, typeof(`Number`) = 'integer' AS whole FROM bloodpresure "
     "WHERE Remark = ? GROUP BY `Number`)";
-const char* const ZoneReadingCount = "SELECT count(*) AS Readings FROM bloodpresure WHERE Remark = ?";
 const char* const DeleteNumbered = "DELETE FROM bloodpresure WHERE Remark = ? AND `Number` BETWEEN ? AND ?";
 const char* const NumberDownAfter = "UPDATE bloodpresure SET `Number` = `Number` - ? WHERE Remark = ? AND `Number` > ?";
 

@@ -107,8 +107,6 @@ std::string readingsAfterDelete(const std::string& zone);
 // Whether a zone is numbered 1 to n in the dialog's order, n being its
 // count: fields Readings (n) and Numbered (1 or 0). Value: the zone.
 extern const char* const ZoneNumbering;
-// A zone's count of readings. Value: the zone.
-extern const char* const ZoneReadingCount;
 // In a zone numbered 1 to n a position is a Number: the readings numbered
 // first to last go (values: the zone, first, last), and the readings
 // numbered above last move down by the count that went (values: that

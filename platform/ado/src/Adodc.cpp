@@ -75,8 +75,4 @@ void Adodc::ExecuteExpecting(long rows, const std::string& sql, const std::vecto
   conn->commitTrans();
 }
 
-void raiseRowsChanged(long now, long read) {
-  com::raise(adErrRowsChanged, strings::platformText(PlatformText::RowsChangedSinceRead, {std::to_string(now), std::to_string(read)}));
-}
-
 }  // namespace ado

@@ -263,8 +263,6 @@ void Recordset::Impl::clear() {
   refetchHead.clear();
   identity.clear();
   listParameters.clear();
-  recountSql.clear();
-  recountParameters.clear();
   sourceColumnsLoaded = false;
   sourceColumns.clear();
   visibleSources.clear();
@@ -451,11 +449,9 @@ void Recordset::Impl::load(const std::shared_ptr<detail::SqliteConnection>& c, c
     if (writes) {
       fetchAll();  // a command that changes rows runs to its end at once
     } else {
-      recountSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
-      recountParameters = parameters;
       fetch(kFetchChunk);
       if (statement) {
-        countSql = recountSql;
+        countSql = jet::countQuery(std::string_view(sql).substr(0, sql.size() - tail.size()));
         countParameters = parameters;
         backwardSql = backwards;
         if (!backwardSql.empty()) readParameters = parameters;

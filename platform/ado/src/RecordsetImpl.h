@@ -75,10 +75,6 @@ struct Recordset::Impl final : detail::PartialRead {
   std::string countSql;                  // counts the query's rows, while the statement is open
   std::vector<Variant> countParameters;
   long knownTotal = -1;                  // counted rows, -1 not counted yet
-  // Counts the command's rows again at any time (empty for a command that
-  // writes, whose rows cannot be counted apart).
-  std::string recountSql;
-  std::vector<Variant> recountParameters;
 
   // What the rows were read with. A refresh with the same text and values
   // while the file holds what it held then keeps them: the query would give

@@ -261,10 +261,6 @@ class Adodc {
   std::unique_ptr<Impl> d_;
 };
 
-// Raises adErrRowsChanged for rows that were `read` rows when they were
-// read and are `now` rows now.
-[[noreturn]] void raiseRowsChanged(long now, long read);
-
 // The file named after "Data Source=" in a connection text.
 std::string dataSourceOf(const std::string& connectionText);
 
