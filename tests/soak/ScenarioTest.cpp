@@ -12,6 +12,7 @@
 
 #include "statistics/ExtremeListWindow.h"
 #include "support/MainWindowTest.h"
+#include "support/Waits.h"
 #include "support/WindowManager.h"
 #include "views/Form2.h"
 
@@ -38,13 +39,7 @@ class ListBesideTheChart : public support::MainWindowTest {
         // Asked of the window itself: Qt takes a window for active already
         // while another of its owner's family has the focus, and would not ask.
         handle->requestActivate();
-      if (QTest::qWaitFor(
-              [window] {
-                forms::processEvents();
-                return QApplication::activeWindow() == window;
-              },
-              1000))
-        return true;
+      if (support::focused(window, 1000)) return true;
     }
     return false;
   }

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "Waits.h"
+#include "support/Waits.h"
 #include "statistics/ExtremeListWindow.h"
 #include "support/Desktop.h"
 #include "support/MainWindowTest.h"
 
 namespace {
 
-using windows_test::frameOf;
-using windows_test::framed;
-using windows_test::hasFrame;
+using support::frameOf;
+using support::framed;
+using support::hasFrame;
 
 class DesktopTest : public support::MainWindowTest {};
 

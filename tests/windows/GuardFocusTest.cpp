@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/MainWindowTest.h"
+#include "support/Waits.h"
 #include "views/DataReport1.h"
 #include "views/Form2.h"
 #include "views/Form3.h"
@@ -25,12 +26,7 @@ class GuardFocusTest : public support::MainWindowTest {
   static bool focusMainWindow() {
     QWidget* main = Form1::instance().widget();
     main->activateWindow();
-    return QTest::qWaitFor(
-        [main] {
-          forms::processEvents();
-          return QApplication::activeWindow() == main;
-        },
-        20000);
+    return support::focused(main);
   }
   static std::string focused() {
     QWidget* w = QApplication::focusWidget();

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Waits.h"
+#include "support/Waits.h"
 #include "download/Form5.h"
 #include "statistics/ExtremeListWindow.h"
 #include "support/MainWindowTest.h"
@@ -65,7 +65,7 @@ class KeyboardTest : public support::MainWindowTest {
   // look otherwise while it has the focus than once it has lost it.
   Names walk(forms::Form& form, Qt::Key key = Qt::Key_Tab, Qt::KeyboardModifiers modifiers = {}) {
     QWidget* window = form.widget();
-    EXPECT_TRUE(windows_test::focused(window));
+    EXPECT_TRUE(support::focused(window));
     const auto picture = [window](QWidget* w) { return window->grab(surroundings(window, w)).toImage(); };
     std::map<QWidget*, QImage> focused, unfocused;
     QWidget* first = QApplication::focusWidget();
@@ -295,7 +295,7 @@ TEST_F(KeyboardTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   ASSERT_TRUE(forms::exists<Form4>() && Form4::instance().Visible());
   Form4::instance().EXIT1.SetFocus();
-  ASSERT_TRUE(windows_test::focused(Form4::instance().widget()));
+  ASSERT_TRUE(support::focused(Form4::instance().widget()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   forms::processEvents();
   EXPECT_FALSE(forms::exists<Form4>());

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Waits.h"
+#include "support/Waits.h"
 #include "download/Form5.h"
 #include "statistics/ExtremeListWindow.h"
 #include "support/ChildProcess.h"
@@ -34,9 +34,9 @@
 namespace {
 
 namespace wm = support::wm;
-using windows_test::frameOf;
-using windows_test::focused;
-using windows_test::framed;
+using support::frameOf;
+using support::focused;
+using support::framed;
 
 wm::Window xid(QWidget* w) { return static_cast<wm::Window>(w->winId()); }
 

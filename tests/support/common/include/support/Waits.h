@@ -8,7 +8,7 @@
 
 #include "forms/Runtime.h"
 
-namespace windows_test {
+namespace support {
 
 // A window with the frame the window manager drew around it.
 inline QRect frameOf(QWidget* w) { return w->windowHandle()->frameGeometry(); }
@@ -28,16 +28,16 @@ inline bool framed(QWidget* w) {
       20000);
 }
 
-// Waits until the window has the keyboard focus. (Qt counts a window as
-// active while any window of its owner's family has the focus: waiting for
-// an active window would not wait for this one.)
-inline bool focused(QWidget* w) {
+// Waits until the window has the keyboard focus, at most ms milliseconds.
+// (Qt counts a window as active while any window of its owner's family has
+// the focus: waiting for an active window would not wait for this one.)
+inline bool focused(QWidget* w, int ms = 20000) {
   return QTest::qWaitFor(
       [w] {
         forms::processEvents();
         return QApplication::activeWindow() == w;
       },
-      20000);
+      ms);
 }
 
-}  // namespace windows_test
+}  // namespace support
