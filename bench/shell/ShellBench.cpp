@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/Frame.h"
 #include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "database/DataFolder.h"
@@ -70,10 +71,6 @@ void BM_StartUp(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "100,000 readings per zone" : "empty database");
 }
 
-double millisecondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
 // The floor: the main window's layout, the same widgets with no data and
 // no start-up, built and painted in full.
 class BareMainWindow : public forms::Form {
@@ -89,7 +86,7 @@ void BM_FirstFrameLayoutOnly(benchmark::State& state) {
     window.Show();
     forms::processEvents();
     window.widget()->repaint();
-    state.SetIterationTime(millisecondsSince(began) / 1000);
+    state.SetIterationTime(bench::millisecondsSince(began) / 1000);
   }
   support::resetProgramState();
 }

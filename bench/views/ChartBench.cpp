@@ -36,7 +36,6 @@
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +48,7 @@
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/FixtureDb.h"
+#include "support/Memory.h"
 #include "support/PaintCounter.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
@@ -87,10 +87,6 @@ std::string label(long readings) {
   return grouped.append(" readings in zone 1");
 }
 
-double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The time the calling thread has run, in milliseconds: on a machine that
 // others share, it leaves out the time spent waiting for a processor.
 double threadMilliseconds() {
@@ -121,7 +117,7 @@ struct StepTimes {
     const double ran = threadMilliseconds();
     step();
     thread.push_back(threadMilliseconds() - ran);
-    wall.push_back(since(start));
+    wall.push_back(bench::millisecondsSince(start));
     state.SetIterationTime(wall.back() / 1000);
   }
   // passLength: the steps were passes of that many, each pass the same
@@ -281,7 +277,7 @@ void BM_OpenChart(benchmark::State& state) {
     const double floorRan = threadMilliseconds();
     if (queryFloor(db, floorSql) != readings) std::abort();
     floorThread.push_back(threadMilliseconds() - floorRan);
-    floors.push_back(since(floorStart));
+    floors.push_back(bench::millisecondsSince(floorStart));
 
     switchToZone1(f);
     // As in a run that has not opened the chart yet, no memory freed by an
@@ -291,7 +287,7 @@ void BM_OpenChart(benchmark::State& state) {
     const double ran = threadMilliseconds();
     openChart(f);
     openThread.push_back(threadMilliseconds() - ran);
-    opens.push_back(since(start));
+    opens.push_back(bench::millisecondsSince(start));
     state.SetIterationTime(opens.back() / 1000);
     if (Form2::instance().Strip1.TracePoints(0).size() != static_cast<size_t>(readings)) std::abort();
     closeChart();
@@ -419,20 +415,6 @@ void BM_PaintFloor(benchmark::State& state) {
   state.SetLabel(std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels");
 }
 
-// Resident memory of the process, and what its heap holds in use (the
-// chunks handed out and not freed, mapped ones included), in MiB.
-double residentMiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
-  return 0;
-}
-
-double heapInUseMiB() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
-}
-
 // Six opens and closes of the chart after a zone switch. resident_* and
 // heap_* are growths against before the first open: while the chart is
 // open (the largest), and after the last close. What the heap still holds
@@ -444,16 +426,16 @@ void BM_ChartMemory(benchmark::State& state) {
   for (auto _ : state) {
     Form1& f = startProgram();
     switchToZone1(f);
-    const double resident = residentMiB(), heap = heapInUseMiB();
+    const double resident = support::residentMiB(), heap = support::heapInUseMiB();
     for (int cycle = 0; cycle < 6; ++cycle) {
       openChart(f);
-      residentOpen = std::max(residentOpen, residentMiB() - resident);
-      heapOpen = std::max(heapOpen, heapInUseMiB() - heap);
+      residentOpen = std::max(residentOpen, support::residentMiB() - resident);
+      heapOpen = std::max(heapOpen, support::heapInUseMiB() - heap);
       closeChart();
       switchToZone1(f);
     }
-    residentClosed = residentMiB() - resident;
-    heapClosed = heapInUseMiB() - heap;
+    residentClosed = support::residentMiB() - resident;
+    heapClosed = support::heapInUseMiB() - heap;
     support::resetProgramState();
   }
   state.counters["resident_open_MiB"] = residentOpen;

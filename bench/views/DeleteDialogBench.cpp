@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "bench/PlainQuery.h"
@@ -22,6 +21,7 @@
 #include "bench/ZoneFolders.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
+#include "support/Memory.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
 #include "views/Form9.h"
@@ -29,14 +29,6 @@
 namespace {
 
 const std::string database(long readings) { return bench::zoneFolder(readings) + "/blood.mdb"; }
-
-// Resident memory of the process, in MiB.
-double residentMiB() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -52,7 +44,7 @@ void BM_OpenDeleteDialog(benchmark::State& state) {
   support::resetProgramState();
   Form1& main = bench::startProgramSettled();
   forms::processEvents();
-  const double before = residentMiB();
+  const double before = support::residentMiB();
   double peak = before;
   for (auto _ : state) {
     const auto began = std::chrono::steady_clock::now();
@@ -61,11 +53,11 @@ void BM_OpenDeleteDialog(benchmark::State& state) {
     Form9::instance().widget()->repaint();
     state.SetIterationTime(secondsSince(began));
     if (!forms::exists<Form9>() || Form9::instance().Combo2.ListCount() != readings) std::abort();
-    peak = std::max(peak, residentMiB());
+    peak = std::max(peak, support::residentMiB());
     Form9::instance().widget()->close();
     forms::processEvents();
   }
-  const double after = residentMiB();
+  const double after = support::residentMiB();
   state.counters["rss_before_MiB"] = before;
   state.counters["rss_open_MiB"] = peak;
   state.counters["rss_after_close_MiB"] = after;

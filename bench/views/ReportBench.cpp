@@ -15,16 +15,17 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/Frame.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
 #include "support/CupsServer.h"
 #include "support/FixtureDb.h"
+#include "support/Memory.h"
 #include "support/ProgramState.h"
 #include "support/TempDataFolder.h"
 #include "views/DataReport1.h"
@@ -41,18 +42,6 @@ support::TempDataFolder& folder(long readings) {
     db.defaultPatients().readings(1, readings, "Zone1", "Lee");
   }
   return *data;
-}
-
-// The largest resident size of the process so far, in megabytes.
-double peakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  return 0;
-}
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void openReport(Form1& f) {
@@ -81,7 +70,7 @@ void BM_ReportFirstPage(benchmark::State& state) {
   Form1& f = bench::startProgramSettled();
   const auto first = std::chrono::steady_clock::now();
   openAndPaint(f);
-  const double firstOpen = millisecondsSince(first);
+  const double firstOpen = bench::millisecondsSince(first);
   closeReport();
   long pages = 0;
   for (auto _ : state) {
@@ -93,7 +82,7 @@ void BM_ReportFirstPage(benchmark::State& state) {
   }
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["first_open_ms"] = firstOpen;
-  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["peak_MB"] = support::statusMiB("VmHWM");
   support::resetProgramState();
 }
 
@@ -120,12 +109,12 @@ void BM_FirstPageFloorSql(benchmark::State& state) {
       for (int c = 0; c < 8; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) != nullptr);
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(bytes);
-    rowsMs += millisecondsSince(start);
+    rowsMs += bench::millisecondsSince(start);
     start = std::chrono::steady_clock::now();
     sqlite3_prepare_v2(db, countSql, -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW) counted = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    countMs += millisecondsSince(start);
+    countMs += bench::millisecondsSince(start);
   }
   sqlite3_close(db);
   if (counted != readings) std::abort();
@@ -195,7 +184,7 @@ void BM_ReportPrintedToPdf(benchmark::State& state) {
   }
   state.counters["handed_over_s"] = handedOver;
   state.counters["pdf_pages"] = support::pdfPageCount(cups.pdfs().back());
-  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["peak_MB"] = support::statusMiB("VmHWM");
   support::resetProgramState();
 }
 

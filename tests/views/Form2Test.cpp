@@ -10,20 +10,19 @@
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 #include "ado/Adodc.h"
 #include "i18n/WModule.h"
 #include "strings/TextIds.h"
 #include "support/MainWindowTest.h"
+#include "support/Memory.h"
 #include "texts/SqlTexts.h"
 #include "views/Form2.h"
 #include "views/Positions.h"
@@ -482,16 +481,8 @@ TEST_F(Form2Test, AClosedChartGivesItsMemoryBack) {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "counts the C library's own allocator";
 #else
-  const auto resident = [] {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
-    return 0.0;
-  };
-  const auto heapInUse = [] {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
-  };
+  const auto resident = support::residentMiB;
+  const auto heapInUse = support::heapInUseMiB;
   db().readings(1, 100000, "Ann", "Lee");
   Form1& f = start();
   backupEnded();
