@@ -881,16 +881,10 @@ TEST_F(DataFolderTest, WithoutAppDataTheFilesGoToTheUsersDataFolder) {
   support::TempDataFolder home;
   const fs::path besideExecutable = fs::read_symlink("/proc/self/exe").parent_path() / "blood.mdb";
   const bool wasBeside = fs::exists(besideExecutable);
-  const auto saved = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  };
-  const auto savedHome = saved("HOME"), savedXdg = saved("XDG_DATA_HOME");
-  ::setenv("HOME", home.path().c_str(), 1);
-  ::unsetenv("XDG_DATA_HOME");
-  const support::ChildResult child = support::runChild("start", "");
-  savedHome ? ::setenv("HOME", savedHome->c_str(), 1) : ::unsetenv("HOME");
-  if (savedXdg) ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+  const support::ChildResult child = [&] {
+    const support::ScopedEnv homeIs("HOME", home.path()), noXdg("XDG_DATA_HOME", std::nullopt);
+    return support::runChild("start", "");
+  }();
 
   ASSERT_TRUE(child.exited(0)) << child.report("failure");
   EXPECT_EQ(child.report("ends"), "0");

@@ -5,8 +5,12 @@
 // faults set here. The test process itself is never affected.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/TempDataFolder.h"
 
 namespace support {
 
@@ -27,17 +31,7 @@ class ChildFaults {
     return ChildFaults({{"TENSIWIN_TRACE_SYNCS", log}});
   }
 
-  ~ChildFaults() {
-    for (const auto& [name, value] : saved_) {
-      if (value.empty())
-        ::unsetenv(name.c_str());
-      else
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ChildFaults(ChildFaults&& other) noexcept : saved_(std::move(other.saved_)) { other.saved_.clear(); }
-  ChildFaults(const ChildFaults&) = delete;
-  ChildFaults& operator=(const ChildFaults&) = delete;
+  ChildFaults(ChildFaults&&) = default;
   ChildFaults& operator=(ChildFaults&&) = delete;
 
  private:
@@ -50,13 +44,10 @@ class ChildFaults {
     const char* asan = std::getenv("ASAN_OPTIONS");
     all.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
                                          "verify_asan_link_order=0");
-    for (const auto& [name, value] : all) {
-      const char* before = std::getenv(name.c_str());
-      saved_.emplace_back(name, before ? before : "");
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    for (const auto& [name, value] : all) settings_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
-  Settings saved_;
+  // Each put back as it was when the faults go.
+  std::vector<std::unique_ptr<ScopedEnv>> settings_;
 };
 
 }  // namespace support
