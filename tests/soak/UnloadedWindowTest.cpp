@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "Input.h"
 #include "download/Download.h"
 #include "download/Form5.h"
 #include "metersim/MeterImage.h"
@@ -48,25 +49,12 @@ class UnloadedWindow : public support::MainWindowTest {
   // is gone from the screen.
   static void doubleClick(forms::CommandButton& button) {
     QWidget* w = button.widget();
-    QWindow* window = w->window()->windowHandle();
-    const QPointF at = w->mapTo(w->window(), w->rect().center());
-    const QPointF global = window->mapToGlobal(at);
-    int time = 1000;
-    for (int i = 0; i < 2; ++i) {
-      qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ++time);
-      qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, ++time);
-    }
+    soak::Input().doubleClick(w->window()->windowHandle(), w->mapTo(w->window(), w->rect().center()), Qt::LeftButton);
   }
   // Enter held down on the focused button: the keyboard repeats it.
   static void holdEnter(forms::CommandButton& button) {
     button.SetFocus();
-    QWindow* window = button.widget()->window()->windowHandle();
-    qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Return, {}, QStringLiteral("\r"));
-    for (int i = 0; i < 3; ++i) {
-      qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Return, {}, QStringLiteral("\r"), true);
-      qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Return, {}, QStringLiteral("\r"), true);
-    }
-    qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Return, {}, QStringLiteral("\r"));
+    soak::Input().key(button.widget()->window()->windowHandle(), Qt::Key_Return, {}, QStringLiteral("\r"), 3);
   }
 
  private:
