@@ -77,15 +77,11 @@ Clock::time_point untilFirstFrame(QWidget* window) {
   return *watch.done;
 }
 
-namespace {
-
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
   return values[values.size() / 2];
 }
-
-}  // namespace
 
 void AgainstFloor::add(benchmark::State& state, double actionMs, double floorMs) {
   state.SetIterationTime(actionMs / 1000);

@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 namespace bench {
 
-ReadOnlyDatabase::ReadOnlyDatabase(const std::string& file) {
-  sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+ReadOnlyDatabase::ReadOnlyDatabase(const std::string& file, int flags) {
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | flags, nullptr) != SQLITE_OK) std::abort();
 }
 
 ReadOnlyDatabase::~ReadOnlyDatabase() { sqlite3_close(db_); }

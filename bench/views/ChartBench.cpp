@@ -44,6 +44,7 @@
 
 #include "ado/Adodc.h"
 #include "bench/Frame.h"
+#include "bench/PlainQuery.h"
 #include "bench/StartProgram.h"
 #include "forms/Forms.h"
 #include "shell/Form1.h"
@@ -95,16 +96,10 @@ double threadMilliseconds() {
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // The median and the slowest of single steps, in milliseconds.
 void reportSteps(benchmark::State& state, const std::vector<double>& steps) {
   if (steps.empty()) return;
-  state.counters["median_ms"] = median(steps);
+  state.counters["median_ms"] = bench::median(steps);
   state.counters["max_ms"] = *std::max_element(steps.begin(), steps.end());
 }
 
@@ -213,29 +208,11 @@ void closeChart() {
   forms::flushUnloaded();
 }
 
-// The data folder's file on a connection of the floor's own, read-only and
-// opened as the program opens its own: one thread per connection, so no
-// call into the engine takes a lock.
-class FloorDatabase {
- public:
-  explicit FloorDatabase(const std::string& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-      std::abort();
-  }
-  ~FloorDatabase() { sqlite3_close(db_); }
-  FloorDatabase(const FloorDatabase&) = delete;
-  FloorDatabase& operator=(const FloorDatabase&) = delete;
-  sqlite3* handle() const { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
 // The floor of the opening: the window's query alone through the engine,
 // each row stepped and each column's value taken as stored (no number
 // turned into text), what any program showing these rows must do at least.
 // Out of line, so that a profile shows it apart.
-[[gnu::noinline]] long queryFloor(const FloorDatabase& db, const std::string& sql) {
+[[gnu::noinline]] long queryFloor(const bench::ReadOnlyDatabase& db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
   long rows = 0;
@@ -267,7 +244,7 @@ class FloorDatabase {
 void BM_OpenChart(benchmark::State& state) {
   const long readings = state.range(0);
   support::ScopedEnv appData("AppData", folderFor(readings));
-  const FloorDatabase db(folderFor(readings) + "/blood.mdb");
+  const bench::ReadOnlyDatabase db(folderFor(readings) + "/blood.mdb", SQLITE_OPEN_NOMUTEX);
   const std::string floorSql = ado::translateJet(sql::chartReadings("1"));
   Form1& f = startProgram();
   std::vector<double> opens, floors, openThread, floorThread;
@@ -294,11 +271,11 @@ void BM_OpenChart(benchmark::State& state) {
   }
   support::resetProgramState();
   reportSteps(state, opens);
-  state.counters["floor_ms"] = median(floors);
-  state.counters["ratio"] = median(opens) / median(floors);
-  state.counters["thread_ms"] = median(openThread);
-  state.counters["floor_thread_ms"] = median(floorThread);
-  state.counters["thread_ratio"] = median(openThread) / median(floorThread);
+  state.counters["floor_ms"] = bench::median(floors);
+  state.counters["ratio"] = bench::median(opens) / bench::median(floors);
+  state.counters["thread_ms"] = bench::median(openThread);
+  state.counters["floor_thread_ms"] = bench::median(floorThread);
+  state.counters["thread_ratio"] = bench::median(openThread) / bench::median(floorThread);
   state.SetLabel(label(readings));
 }
 

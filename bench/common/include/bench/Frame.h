@@ -27,6 +27,9 @@ int untilPainted();
 // the rest.
 Clock::time_point untilFirstFrame(QWidget* window);
 
+// The median of values (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+
 // The times of an action and of its floor, one pair per iteration, in
 // milliseconds. add() gives the action's time to the benchmark as the
 // iteration's (the benchmark runs on manual time); report() sets the

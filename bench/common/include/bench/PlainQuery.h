@@ -11,9 +11,11 @@ namespace bench {
 
 // A database file opened read-only for as long as the object lives: the
 // opening stays out of the timed loop, as the program opens its file once.
+// flags: further open flags (SQLITE_OPEN_NOMUTEX to open it as the program
+// opens its own). A file that does not open ends the benchmark.
 class ReadOnlyDatabase {
  public:
-  explicit ReadOnlyDatabase(const std::string& file);
+  explicit ReadOnlyDatabase(const std::string& file, int flags = 0);
   ~ReadOnlyDatabase();
   ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
   ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
